@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+/**
+    Weighted loudness of a multichannel signal over the last three seconds, in dB.
+
+    Each channel is weighted by a 60 Hz first-order high-pass and a 1500 Hz high shelf,
+    squared and summed into a ring of 600 bins of 5 ms. The read-out adds the channels'
+    mean squares and takes 10 log10 of the sum minus 0.621. The owner calls everything
+    from one thread at a time (the audio thread, or the thread that prepares it).
+*/
+class LoudnessMeter final
+{
+public:
+    /** Sets the meter up and starts it afresh; blockSize is the largest block the owner passes. */
+    void prepare (int numChannels, double sampleRate, int blockSize);
+
+    /** Adds the whole buffer, which must have numChannels channels. Does nothing before prepare. */
+    void process (const juce::AudioBuffer<float>& buffer);
+
+    /** The loudness in dB: never below -200 and never NaN. */
+    float getLoudness() const noexcept;
+
+private:
+    using Filter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
+    int numChannels = 0;
+    double sampleRate = 0.0;
+    int ready = 0;
+    Filter highPass;
+    Filter highShelf;
+    juce::AudioBuffer<float> weightedBuffer;
+    int binLength = 0;
+    int numBins = 0;
+    std::vector<int> binSampleCount;
+    std::vector<int> binIndex;
+    juce::AudioBuffer<float> binEnergy;
+};

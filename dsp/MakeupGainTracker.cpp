@@ -1,0 +1,101 @@
+#include "MakeupGainTracker.h"
+
+#include <cmath>
+
+void MakeupGainTracker::prepare (int newNumChannels,
+                                 double newSampleRate,
+                                 int newBlockSize,
+                                 float smoothingSeconds,
+                                 float newMaxMakeupDb,
+                                 float newMinMakeupDb,
+                                 float newMaxRateDbPerSecond)
+{
+    // A rate that a float cannot hold exactly always counts as changed.
+    if (newNumChannels != numChannels || (double) sampleRate != newSampleRate || newBlockSize != blockSize)
+        needsPrepare = 1;
+
+    const auto oldNumChannels = numChannels;
+    numChannels = newNumChannels;
+    sampleRate = (float) newSampleRate;
+    blockSize = newBlockSize;
+
+    smoothingCoeff = 1.0f - std::exp (-1.0f / (smoothingSeconds * sampleRate));
+
+    maxRateDbPerSecond = newMaxRateDbPerSecond;
+    maxMakeupDb = newMaxMakeupDb;
+    minMakeupDb = newMinMakeupDb;
+
+    if (prepared != 0 && needsPrepare == 0)
+        return;
+
+    if (prepared == 0 || numChannels != oldNumChannels)
+    {
+        levelBeforeDb.assign ((size_t) numChannels, -200.0f);
+        levelAfterDb.assign ((size_t) numChannels, -200.0f);
+        makeupDb.assign ((size_t) numChannels, 0.0f);
+        previousMakeupDb.assign ((size_t) numChannels, 0.0f);
+    }
+
+    beforeMeter.prepare (numChannels, (double) sampleRate);
+    afterMeter.prepare (numChannels, (double) sampleRate);
+
+    needsPrepare = 0;
+    prepared = 1;
+}
+
+void MakeupGainTracker::measureBefore (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (prepared == 0)
+        return;
+
+    beforeMeter.process (block);
+
+    for (int c = 0; c < numChannels; ++c)
+        levelBeforeDb[(size_t) c] = beforeMeter.getLevel (c);
+}
+
+void MakeupGainTracker::measureAfter (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (prepared == 0)
+        return;
+
+    afterMeter.process (block);
+
+    for (int c = 0; c < numChannels; ++c)
+        levelAfterDb[(size_t) c] = afterMeter.getLevel (c);
+}
+
+void MakeupGainTracker::updateGain (int numSamples, int divisor) noexcept
+{
+    // An empty block covers no time: the rate would be infinite and the step undefined.
+    if (prepared == 0 || numSamples <= 0 || divisor <= 0)
+        return;
+
+    const auto updateRate = sampleRate * (float) divisor / (float) numSamples;
+    const auto blockFactor = (float) numSamples * smoothingCoeff / (float) divisor;
+
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    {
+        previousMakeupDb[c] = makeupDb[c];
+
+        const auto gap = levelBeforeDb[c] - levelAfterDb[c];
+        auto step = gap * blockFactor;
+
+        // Near silence the make-up may move toward 0 dB but never away from it.
+        if (levelBeforeDb[c] < -120.0f && previousMakeupDb[c] * step > 0.0f)
+            step = 0.0f;
+
+        auto stepLimit = maxRateDbPerSecond / updateRate;
+
+        if (std::abs (gap) > 1.5f)
+            stepLimit *= 5.0f;
+
+        const auto delta = stepLimit * juce::dsp::FastMathApproximations::tanh (step / stepLimit);
+        makeupDb[c] += delta;
+
+        if (makeupDb[c] < minMakeupDb || std::isnan (makeupDb[c]))
+            makeupDb[c] = minMakeupDb;
+        else if (makeupDb[c] > maxMakeupDb)
+            makeupDb[c] = maxMakeupDb;
+    }
+}
