@@ -198,7 +198,21 @@ float LimiterEngine::lookupSoftClip (const std::atomic<float>* table, float posi
 
 void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    jassert (numSamples <= blockSize && buffer.getNumChannels() == numChannels);
+    jassert (buffer.getNumChannels() == numChannels);
+
+    // The per-block state and the oversampler hold blockSize samples. A host that sends a
+    // longer block than it announced gets it processed in pieces rather than overrun.
+    if (numSamples > blockSize && blockSize > 0)
+    {
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const auto length = std::min (blockSize, numSamples - start);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            process (piece, length);
+        }
+
+        return;
+    }
 
     // Clear the request before rebuilding, so that a change arriving meanwhile is not lost.
     if (rebuildPending.exchange (0) != 0 || oversamplingReady == 0)
