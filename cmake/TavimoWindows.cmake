@@ -26,3 +26,7 @@ add_library (tavimo_mingw_image_libs INTERFACE)
 target_include_directories (tavimo_mingw_image_libs SYSTEM BEFORE INTERFACE "${CMAKE_CURRENT_LIST_DIR}/mingw-jpeg")
 target_include_directories (tavimo_mingw_image_libs SYSTEM INTERFACE "${TAVIMO_MINGW_IMAGE_INCLUDE_DIR}")
 target_link_libraries (tavimo_mingw_image_libs INTERFACE "${TAVIMO_MINGW_PNG_LIBRARY}" "${TAVIMO_MINGW_JPEG_LIBRARY}" z)
+
+# JUCE 7 has no DirectWrite code for MinGW and falls back to GDI for text with a warning;
+# saying so here keeps the fallback and drops the warning.
+target_compile_definitions (tavimo_config INTERFACE JUCE_USE_DIRECTWRITE=0)
