@@ -351,10 +351,19 @@ void LimiterEngine::clip (juce::dsp::AudioBlock<float>& block, int n) noexcept
         auto* samples = block.getChannelPointer ((size_t) c);
         const auto* track = thresholdTrack[c].data();
 
+        // The threshold rarely changes from sample to sample: reuse its scale while it holds.
+        auto scaledThreshold = std::numeric_limits<float>::quiet_NaN();
+        auto scale = 1.0f;
+
         for (int i = 0; i < n; ++i)
         {
+            if (! (track[i] == scaledThreshold))
+            {
+                scaledThreshold = track[i];
+                scale = std::exp (scaledThreshold * -dbToNepers);
+            }
+
             // Scale so that the effective threshold maps to 1.0, look up, scale back.
-            const auto scale = std::exp (track[i] * -dbToNepers);
             const auto value = lookupSoftClip (softClipTable.data(), samples[i] * 2000.0f * scale + 4000.0f);
             samples[i] = value / scale;
         }

@@ -34,20 +34,28 @@ void RmsMeter::process (const juce::dsp::AudioBlock<float>& block) noexcept
         auto& index = binIndex[(size_t) c];
         auto& count = binSampleCount[(size_t) c];
 
+        // The bin being filled is summed in a register; the additions and their order are
+        // those of summing into the bin itself.
+        auto bin = energy[index];
+
         for (int i = 0; i < numSamples; ++i)
         {
             const auto x = samples[i];
-            energy[index] += x * x;
+            bin += x * x;
 
             if (++count >= binLength)
             {
+                energy[index] = bin;
+
                 if (++index >= numBins)
                     index = 0;
 
-                energy[index] = 0.0f;
+                bin = 0.0f;
                 count = 0;
             }
         }
+
+        energy[index] = bin;
     }
 }
 
