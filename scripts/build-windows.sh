@@ -11,6 +11,6 @@ build_dir=${1:-build-windows}
 
 scripts/setup.sh --windows
 
-cmake -S . -B "$build_dir" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+cmake -S . -B "$build_dir" -G Ninja --no-warn-unused-cli --toolchain cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build_dir" -j "$(nproc)"

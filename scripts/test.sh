@@ -29,7 +29,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== windows build (MinGW-w64, tests under Wine)"
 if [ "${CI:-}" = true ] || command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ]; then
     scripts/setup.sh --windows
-    cmake -S . -B build-windows -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+    cmake -S . -B build-windows -G Ninja --no-warn-unused-cli --toolchain cmake/mingw-w64-x86_64.cmake \
         -DCMAKE_BUILD_TYPE=Release -DTAVIMO_WARNINGS_AS_ERRORS=ON > /dev/null
     cmake --build build-windows -j "$jobs"
     ctest --test-dir build-windows --output-on-failure --no-tests=error -j "$jobs"
