@@ -2,7 +2,22 @@
 # Brings a Debian 12 machine to a working build. Idempotent: installs only
 # what is missing and says nothing when everything is already there.
 # Works as root or through sudo.
+#
+#   scripts/setup.sh             the native build
+#   scripts/setup.sh --windows   also the Windows cross build: MinGW-w64, Wine, and the
+#                                MinGW builds of libpng and libjpeg (build-mingw-deps.sh)
 set -euo pipefail
+
+windows=0
+for arg in "$@"; do
+    case "$arg" in
+        --windows) windows=1 ;;
+        *)
+            echo "setup: unknown option $arg (known: --windows)" >&2
+            exit 2
+            ;;
+    esac
+done
 
 packages=(
     g++ cmake ninja-build pkg-config
@@ -11,6 +26,14 @@ packages=(
     xvfb xauth imagemagick
     clang-format
 )
+
+if [ "$windows" -eq 1 ]; then
+    packages+=(
+        g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+        wine64
+        dpkg-dev
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,4 +54,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: installing ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+if [ "$windows" -eq 1 ]; then
+    "$(dirname "$0")/build-mingw-deps.sh"
 fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite: the second of the README's two commands.
 # Checks the formatting, builds with warnings as errors and runs every test, then does the
-# same in a second build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# same in a second build under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# cross-builds the Windows artefacts and runs their tests under Wine (always in CI, and
+# elsewhere when Wine is installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,3 +25,14 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIMO_WARNINGS
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== windows build (MinGW-w64, tests under Wine)"
+if [ "${CI:-}" = true ] || command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ]; then
+    scripts/setup.sh --windows
+    cmake -S . -B build-windows -G Ninja --no-warn-unused-cli --toolchain cmake/mingw-w64-x86_64.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DTAVIMO_WARNINGS_AS_ERRORS=ON > /dev/null
+    cmake --build build-windows -j "$jobs"
+    ctest --test-dir build-windows --output-on-failure --no-tests=error -j "$jobs"
+else
+    echo "skipped: Wine is not installed here (scripts/setup.sh --windows installs it and MinGW-w64)"
+fi
