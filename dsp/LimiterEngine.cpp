@@ -222,7 +222,8 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
 
     juce::dsp::AudioBlock<float> baseBlock (workBuffer);
     const auto factor = oversamplingFactor.load (relaxed);
-    const auto oversampling = oversamplingOrder.load (relaxed) > 0 && oversampler != nullptr;
+    // An empty block has nothing to filter; JUCE's oversampler is not meant to see one.
+    const auto oversampling = oversamplingOrder.load (relaxed) > 0 && oversampler != nullptr && numSamples > 0;
 
     auto block = oversampling ? oversampler->processSamplesUp (baseBlock) : baseBlock;
     const auto n = oversampling ? (int) ((float) numSamples * (float) factor) : numSamples;
@@ -259,6 +260,9 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
 
 void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float peakDecay, float autoDecay, float delay) noexcept
 {
+    if (n <= 0) // an empty block has no channel data to point at
+        return;
+
     lookaheadDelay.setDelay (delay);
 
     for (int c = 0; c < numChannels; ++c)
@@ -313,6 +317,9 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
 
 void LimiterEngine::trackThreshold (juce::dsp::AudioBlock<float>& block, int n, float autoDecay) noexcept
 {
+    if (n <= 0) // an empty block has no channel data to point at
+        return;
+
     for (int c = 0; c < numChannels; ++c)
     {
         const auto* samples = block.getChannelPointer ((size_t) c);
@@ -346,6 +353,9 @@ void LimiterEngine::trackThreshold (juce::dsp::AudioBlock<float>& block, int n, 
 
 void LimiterEngine::clip (juce::dsp::AudioBlock<float>& block, int n) noexcept
 {
+    if (n <= 0) // an empty block has no channel data to point at
+        return;
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto* samples = block.getChannelPointer ((size_t) c);

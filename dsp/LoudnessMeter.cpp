@@ -31,7 +31,8 @@ void LoudnessMeter::prepare (int newNumChannels, double newSampleRate, int block
 
 void LoudnessMeter::process (const juce::AudioBuffer<float>& buffer)
 {
-    if (ready == 0)
+    // An empty block adds nothing, and JUCE's filters are not meant to run on one.
+    if (ready == 0 || buffer.getNumSamples() == 0)
         return;
 
     // Copy assignment reallocates only when the block's shape differs from the last one.

@@ -22,10 +22,11 @@ void RmsMeter::prepare (int newNumChannels, double newSampleRate)
 
 void RmsMeter::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (ready == 0)
-        return;
-
     const auto numSamples = (int) block.getNumSamples();
+
+    // An empty block adds nothing, and JUCE's channel pointers are not meant for one.
+    if (ready == 0 || numSamples == 0)
+        return;
 
     for (int c = 0; c < numChannels; ++c)
     {
