@@ -32,3 +32,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# The editor's fonts come from npm and Debian; npm's own client fetches them.
+if ! command -v npm >/dev/null 2>&1; then
+    echo "setup: installing npm"
+    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq npm >/dev/null
+fi
+"$(dirname "$0")/fetch-fonts.sh"
