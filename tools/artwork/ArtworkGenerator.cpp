@@ -1,11 +1,12 @@
 // Draws the editor's three images: the foreground that frames the 720 x 250 editor (at
 // twice its size), the glass overlay of the threshold band and the knob film strip.
 //
-//     tavimo_artwork <resources folder> [<preview.png>]
+//     tavimo_artwork --resources <folder> [--output <folder>] [--preview <file.png>]
 //
 // The fonts are read from the resources folder (scripts/setup.sh puts them there); the
-// images are written into it. The optional preview puts the images together the way the
-// editor lays out its controls and captions, to check by eye that nothing collides.
+// images are written into it, or into the output folder. The optional preview puts the
+// images together the way the editor lays out its controls and captions, to check by eye
+// that nothing collides.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -605,20 +606,38 @@ bool writePng (const juce::Image& image, const juce::File& file)
 
 int main (int argc, char* argv[])
 {
-    if (argc < 2)
+    juce::File resources, output, preview;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    for (int i = 1; i + 1 < argc; i += 2)
     {
-        std::cerr << "usage: tavimo_artwork <resources folder> [<preview.png>]\n";
+        const juce::String option (argv[i]);
+        const auto file = cwd.getChildFile (argv[i + 1]);
+
+        if (option == "--resources")
+            resources = file;
+        else if (option == "--output")
+            output = file;
+        else if (option == "--preview")
+            preview = file;
+    }
+
+    if (resources == juce::File())
+    {
+        std::cerr << "usage: tavimo_artwork --resources <folder> [--output <folder>] [--preview <file.png>]\n";
         return 2;
     }
 
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    const Fonts fonts { loadTypeface (folder.getChildFile ("Inter-Bold.ttf")),
-                        loadTypeface (folder.getChildFile ("LexendDeca-Medium.ttf")),
-                        loadTypeface (folder.getChildFile ("NotoSansMono-Bold.ttf")) };
+    if (output == juce::File())
+        output = resources;
+
+    const Fonts fonts { loadTypeface (resources.getChildFile ("Inter-Bold.ttf")),
+                        loadTypeface (resources.getChildFile ("LexendDeca-Medium.ttf")),
+                        loadTypeface (resources.getChildFile ("NotoSansMono-Bold.ttf")) };
 
     if (fonts.interBold == nullptr || fonts.lexendMedium == nullptr || fonts.notoMonoBold == nullptr)
     {
-        std::cerr << "tavimo_artwork: the fonts are missing from " << folder.getFullPathName() << "; run scripts/setup.sh\n";
+        std::cerr << "tavimo_artwork: the fonts are missing from " << resources.getFullPathName() << "; run scripts/setup.sh\n";
         return 1;
     }
 
@@ -626,16 +645,16 @@ int main (int argc, char* argv[])
     const auto glass = drawGlass();
     const auto strip = drawKnobStrip();
 
-    const bool written = writePng (foreground, folder.getChildFile ("TLfg_1440x500.png")) && writePng (glass, folder.getChildFile ("square_glass.png")) && writePng (strip, folder.getChildFile ("LC05_strip_128x128x128.png"));
+    const bool written = output.createDirectory() && writePng (foreground, output.getChildFile ("TLfg_1440x500.png")) && writePng (glass, output.getChildFile ("square_glass.png")) && writePng (strip, output.getChildFile ("LC05_strip_128x128x128.png"));
 
     if (! written)
     {
-        std::cerr << "tavimo_artwork: could not write into " << folder.getFullPathName() << "\n";
+        std::cerr << "tavimo_artwork: could not write into " << output.getFullPathName() << "\n";
         return 1;
     }
 
-    if (argc > 2)
-        drawPreview (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]), fonts, foreground, glass, strip);
+    if (preview != juce::File())
+        drawPreview (preview, fonts, foreground, glass, strip);
 
     return 0;
 }
