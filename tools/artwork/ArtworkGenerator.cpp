@@ -448,13 +448,12 @@ juce::Image drawForeground (const Fonts& fonts)
     drawLabel (g, sectionFont, "COMPRESSOR", (float) compressButton.getCentreX(), 201.0f, juce::Justification::horizontallyCentred, labelColour.withAlpha (0.8f));
     drawLabel (g, sectionFont, "CLIPPER", (float) cliponButton.getCentreX(), 201.0f, juce::Justification::horizontallyCentred, labelColour.withAlpha (0.8f));
 
-    // Fine separators between the groups of the bottom row.
+    // A fine separator between the compressor and the clipper group (further right the
+    // output captions would run into one).
     g.setColour (juce::Colours::black.withAlpha (0.5f));
-    for (float x : { 364.0f, 562.0f })
-        g.fillRect (x, bottomPlateTop + 8.0f, 0.75f, h - bottomPlateTop - 16.0f);
+    g.fillRect (364.0f, bottomPlateTop + 8.0f, 0.75f, h - bottomPlateTop - 16.0f);
     g.setColour (edgeHighlight.withAlpha (0.6f));
-    for (float x : { 364.75f, 562.75f })
-        g.fillRect (x, bottomPlateTop + 8.0f, 0.5f, h - bottomPlateTop - 16.0f);
+    g.fillRect (364.75f, bottomPlateTop + 8.0f, 0.5f, h - bottomPlateTop - 16.0f);
 
     drawScrew (g, { 6.0f, 244.0f });
     drawScrew (g, { 714.0f, 244.0f });
