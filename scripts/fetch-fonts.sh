@@ -35,21 +35,21 @@ as_root() {
 
 # Unpacks a source once into $work/<tag> and prints that folder.
 unpack() {
-    local kind=$1 spec=$2
-    local dir="$work/$(printf '%s' "$kind-$spec" | tr -c 'A-Za-z0-9.=-' '_')"
+    local kind=$1 pkg=$2
+    local dir="$work/$(printf '%s' "$kind-$pkg" | tr -c 'A-Za-z0-9.=-' '_')"
     if [ ! -d "$dir" ]; then
         mkdir -p "$dir"
         case "$kind" in
             npm)
-                (cd "$dir" && npm pack --silent "$spec" > pack.txt 2> npm.log) \
-                    || { cat "$dir/npm.log" >&2; echo "fetch-fonts: npm pack $spec failed" >&2; return 1; }
+                (cd "$dir" && npm pack --silent "$pkg" > pack.txt 2> npm.log) \
+                    || { cat "$dir/npm.log" >&2; echo "fetch-fonts: npm pack $pkg failed" >&2; return 1; }
                 tar -xzf "$dir/$(tail -n 1 "$dir/pack.txt")" -C "$dir"
                 ;;
             deb)
-                if ! (cd "$dir" && apt-get download -qq "$spec" > /dev/null 2>&1); then
+                if ! (cd "$dir" && apt-get download -qq "$pkg" > /dev/null 2>&1); then
                     as_root apt-get update -qq
-                    (cd "$dir" && apt-get download -qq "$spec" > /dev/null) \
-                        || { echo "fetch-fonts: apt-get download $spec failed" >&2; return 1; }
+                    (cd "$dir" && apt-get download -qq "$pkg" > /dev/null) \
+                        || { echo "fetch-fonts: apt-get download $pkg failed" >&2; return 1; }
                 fi
                 dpkg-deb -x "$dir"/*.deb "$dir"
                 ;;
@@ -63,11 +63,11 @@ for entry in "${wanted[@]}"; do
     IFS='|' read -r name sum source <<< "$entry"
     kind=${source%%:*}
     rest=${source#*:}
-    spec=${rest%%:*}
+    pkg=${rest%%:*}
     path=${rest#*:}
-    dir=$(unpack "$kind" "$spec")
+    dir=$(unpack "$kind" "$pkg")
     if ! intact "$dir/$path" "$sum"; then
-        echo "fetch-fonts: $path from $spec does not have the pinned SHA-256 $sum" >&2
+        echo "fetch-fonts: $path from $pkg does not have the pinned SHA-256 $sum" >&2
         exit 1
     fi
     cp "$dir/$path" "$dest/$name.part"
