@@ -59,3 +59,12 @@ fi
 if [ "$windows" -eq 1 ]; then
     "$(dirname "$0")/build-mingw-deps.sh"
 fi
+
+# The editor's fonts come from npm and Debian; npm's own client fetches them.
+if ! command -v npm >/dev/null 2>&1; then
+    echo "setup: installing npm"
+    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq npm >/dev/null
+fi
+"$(dirname "$0")/fetch-fonts.sh"
