@@ -352,11 +352,9 @@ void TavimoLimiterAudioProcessor::moveMatchGain (float deltaDb) noexcept
     }
 }
 
-void TavimoLimiterAudioProcessor::updateMatchGain (float blockSeconds) noexcept
+void TavimoLimiterAudioProcessor::updateMatchGain (float inputLoudnessDb, float matchedLoudnessDb, float blockSeconds) noexcept
 {
-    const auto input = inputLufs.load (relaxed);
-    const auto matched = matchedLufs.load (relaxed);
-    const auto diff = input - matched;
+    const auto diff = inputLoudnessDb - matchedLoudnessDb;
 
     // An empty block carries no time to move by, and a read-out that is not finite (an infinite
     // sample stays in the meters for their whole window) no usable difference: the gain holds.
@@ -375,7 +373,7 @@ void TavimoLimiterAudioProcessor::updateMatchGain (float blockSeconds) noexcept
         auto step = rate * juce::dsp::FastMathApproximations::tanh ((target - current) / rate);
 
         // Nearly silent input: the gain may return toward 0 dB but not move away from it.
-        if (input < -50.0f && step * current > 0.0f)
+        if (inputLoudnessDb < -50.0f && step * current > 0.0f)
             step = 0.0f;
 
         const auto next = current + step;
@@ -524,7 +522,7 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     matchedLoudness.process (matchBuffer);
     matchedLufs.store (matchedLoudness.getLoudness(), relaxed);
-    updateMatchGain (blockSeconds);
+    updateMatchGain (inputLufs.load (relaxed), matchedLufs.load (relaxed), blockSeconds);
 
     // The dry path waits as long as the processed one, so that bypass does not jump in time.
     if (latencySamples.load (relaxed) > 0)

@@ -87,6 +87,10 @@ public:
         Called by prepareToPlay and on the first block. */
     void updateParameters();
 
+    /** Audio thread: the per-block loudness-match update of matchGainDb from the block's input
+        and matched loudness (dB) and its duration in seconds. */
+    void updateMatchGain (float inputLoudnessDb, float matchedLoudnessDb, float blockSeconds) noexcept;
+
     /** Audio thread: folds a block into the waveform history, unless the editor is reading it. */
     void writeHistory (const juce::AudioBuffer<float>& source);
 
@@ -176,7 +180,6 @@ private:
     void markLatencyChange() noexcept;
     void countPendingLatency (float blockSeconds);
     void moveMatchGain (float deltaDb) noexcept;
-    void updateMatchGain (float blockSeconds) noexcept;
     void applyGainChange (float newGainDb) noexcept;
     void applyThresholdChange (float newThresholdDb) noexcept;
     void applyFinalClip (juce::AudioBuffer<float>& buffer, int channels) noexcept;

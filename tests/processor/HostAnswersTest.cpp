@@ -1,0 +1,106 @@
+#include "ProcessorTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace processortest;
+
+TEST (HostAnswers, ConstantAnswers)
+{
+    TavimoLimiterAudioProcessor processor;
+
+    EXPECT_EQ (processor.getName(), "Tavimo Limiter");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (processor.getBus (true, 0)->isEnabled());
+    EXPECT_TRUE (processor.getBus (false, 0)->isEnabled());
+}
+
+TEST (HostAnswers, NewProcessorStartsFromItsInitialValues)
+{
+    TavimoLimiterAudioProcessor processor;
+
+    EXPECT_EQ (processor.sampleRate.load(), 44100.0);
+    EXPECT_EQ (processor.numChannels.load(), 2);
+    EXPECT_EQ (processor.blockSize, 4096);
+    EXPECT_EQ (processor.displayRate.load(), 60);
+    EXPECT_EQ (processor.historySamplesPerPoint.load(), 1);
+    EXPECT_EQ (processor.previousGain, 1.0f);
+    EXPECT_EQ (processor.previousMatchGain, 1.0f);
+    EXPECT_EQ (processor.inputLufs.load(), -20.0f);
+    EXPECT_EQ (processor.outputLufs.load(), -20.0f);
+    EXPECT_EQ (processor.matchedLufs.load(), -20.0f);
+    EXPECT_EQ (processor.prepared.load(), 0);
+    EXPECT_EQ (processor.thresholdDb.load(), 0.0f);
+    EXPECT_EQ (processor.matchGainDb.load(), 0.0f);
+
+    for (int i = 0; i < TavimoLimiterAudioProcessor::historySize; ++i)
+    {
+        const auto index = (size_t) i;
+        ASSERT_EQ (processor.historyMaxL[index].load(), 0.0f) << i;
+        ASSERT_EQ (processor.historyMaxR[index].load(), 0.0f) << i;
+        ASSERT_EQ (processor.historyMinL[index].load(), 0.0f) << i;
+        ASSERT_EQ (processor.historyMinR[index].load(), 0.0f) << i;
+    }
+}
+
+TEST (HostAnswers, EditorIsCreated)
+{
+    TavimoLimiterAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    EXPECT_NE (editor, nullptr);
+}
+
+namespace
+{
+struct LayoutCase
+{
+    const char* name;
+    juce::AudioChannelSet input;
+    juce::AudioChannelSet output;
+    bool supported;
+};
+
+class BusLayouts : public ::testing::TestWithParam<LayoutCase>
+{
+};
+} // namespace
+
+TEST_P (BusLayouts, AcceptsOnlyEqualMonoOrStereo)
+{
+    const auto& c = GetParam();
+    TavimoLimiterAudioProcessor processor;
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (c.input);
+    layout.outputBuses.add (c.output);
+
+    EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.supported);
+    EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported);
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts,
+                          BusLayouts,
+                          ::testing::Values (LayoutCase { "MonoMono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
+                                             LayoutCase { "StereoStereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
+                                             LayoutCase { "StereoMono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
+                                             LayoutCase { "MonoStereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
+                                             LayoutCase { "FiveOneFiveOne", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false },
+                                             LayoutCase { "OutputDisabled", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(), false },
+                                             LayoutCase { "BothDisabled", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled(), false }),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
