@@ -70,10 +70,25 @@ namespace
 struct LayoutCase
 {
     const char* name;
-    juce::AudioChannelSet input;
-    juce::AudioChannelSet output;
+    int inputChannels; // 0: disabled, 6: 5.1
+    int outputChannels;
     bool supported;
 };
+
+juce::AudioChannelSet channelSet (int channels)
+{
+    switch (channels)
+    {
+        case 0:
+            return juce::AudioChannelSet::disabled();
+        case 1:
+            return juce::AudioChannelSet::mono();
+        case 2:
+            return juce::AudioChannelSet::stereo();
+        default:
+            return juce::AudioChannelSet::create5point1();
+    }
+}
 
 class BusLayouts : public ::testing::TestWithParam<LayoutCase>
 {
@@ -86,8 +101,8 @@ TEST_P (BusLayouts, AcceptsOnlyEqualMonoOrStereo)
     TavimoLimiterAudioProcessor processor;
 
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (c.input);
-    layout.outputBuses.add (c.output);
+    layout.inputBuses.add (channelSet (c.inputChannels));
+    layout.outputBuses.add (channelSet (c.outputChannels));
 
     EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.supported);
     EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported);
@@ -95,12 +110,12 @@ TEST_P (BusLayouts, AcceptsOnlyEqualMonoOrStereo)
 
 INSTANTIATE_TEST_SUITE_P (Layouts,
                           BusLayouts,
-                          ::testing::Values (LayoutCase { "MonoMono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
-                                             LayoutCase { "StereoStereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
-                                             LayoutCase { "StereoMono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
-                                             LayoutCase { "MonoStereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
-                                             LayoutCase { "FiveOneFiveOne", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false },
-                                             LayoutCase { "OutputDisabled", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(), false },
-                                             LayoutCase { "BothDisabled", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled(), false }),
+                          ::testing::Values (LayoutCase { "MonoMono", 1, 1, true },
+                                             LayoutCase { "StereoStereo", 2, 2, true },
+                                             LayoutCase { "StereoMono", 2, 1, false },
+                                             LayoutCase { "MonoStereo", 1, 2, false },
+                                             LayoutCase { "FiveOneFiveOne", 6, 6, false },
+                                             LayoutCase { "OutputDisabled", 2, 0, false },
+                                             LayoutCase { "BothDisabled", 0, 0, false }),
                           [] (const auto& testInfo)
                           { return std::string (testInfo.param.name); });
