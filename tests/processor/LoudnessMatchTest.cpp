@@ -100,7 +100,7 @@ TEST (LoudnessMatch, SettlesOnTheInputLoudness)
     setParameter (*processor, "threshold", -6.0f);
     setParameter (*processor, "match", 1.0f);
 
-    const auto input = testsignals::sine (2, 48000 * 40, 48000.0, 440.0, 0.9f);
+    const auto input = testsignals::sine (2, 48000 * 24, 48000.0, 440.0, 0.9f);
     processInBlocks (*processor, input, 512);
 
     EXPECT_NEAR (processor->matchedLufs.load(), processor->inputLufs.load(), 0.3f);
