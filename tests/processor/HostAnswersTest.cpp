@@ -75,6 +75,11 @@ struct LayoutCase
     bool supported;
 };
 
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 juce::AudioChannelSet channelSet (int channels)
 {
     switch (channels)

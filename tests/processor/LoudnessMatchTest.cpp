@@ -32,6 +32,11 @@ struct MatchCase
     float expected; // NaN: compare with the reference
 };
 
+void PrintTo (const MatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 constexpr auto useReference = std::numeric_limits<float>::quiet_NaN();
 constexpr auto inf = std::numeric_limits<float>::infinity();
 

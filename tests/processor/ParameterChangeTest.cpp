@@ -37,6 +37,11 @@ struct ShareCase
     double tolerance;
 };
 
+void PrintTo (const ShareCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MatchGainShare : public ::testing::TestWithParam<ShareCase>
 {
 };

@@ -12,6 +12,11 @@ struct StepCase
     int samplesPerPoint;
 };
 
+void PrintTo (const StepCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz";
+}
+
 class HistoryStep : public ::testing::TestWithParam<StepCase>
 {
 };
@@ -80,6 +85,11 @@ struct LatencyCase
     bool oversampling;
     bool compressor;
 };
+
+void PrintTo (const LatencyCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, look-ahead " << c.lookaheadMs << " ms, oversampling " << c.oversampling << ", compressor " << c.compressor;
+}
 
 class LatencyFormula : public ::testing::TestWithParam<LatencyCase>
 {

@@ -54,6 +54,11 @@ struct BypassCase
     bool compressor;
 };
 
+void PrintTo (const BypassCase& c, std::ostream* os)
+{
+    *os << "oversampling " << c.oversampling << ", compressor " << c.compressor;
+}
+
 class BypassOutput : public ::testing::TestWithParam<BypassCase>
 {
 };
@@ -140,6 +145,11 @@ struct CeilingCase
     bool compressor;
     float thresholdDb;
 };
+
+void PrintTo (const CeilingCase& c, std::ostream* os)
+{
+    *os << "oversampling " << c.oversampling << ", compressor " << c.compressor << ", threshold " << c.thresholdDb << " dB";
+}
 
 class ClipperCeiling : public ::testing::TestWithParam<CeilingCase>
 {

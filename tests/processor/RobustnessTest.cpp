@@ -144,6 +144,11 @@ struct BadSampleCase
     bool oversampling;
 };
 
+void PrintTo (const BadSampleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BadSamples : public ::testing::TestWithParam<BadSampleCase>
 {
 };

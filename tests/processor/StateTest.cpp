@@ -154,6 +154,11 @@ struct ChunkCase
     std::vector<std::pair<const char*, float>> expectedAfter; // values checked after an accepted restore; others take defaults
 };
 
+void PrintTo (const ChunkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StateChunks : public ::testing::TestWithParam<ChunkCase>
 {
 };
