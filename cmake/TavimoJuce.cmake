@@ -17,3 +17,18 @@ target_compile_definitions (tavimo_config INTERFACE
     # Debian's JUCE links no FLAC or Ogg; nothing here reads audio files.
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0)
+
+# The folder that holds JUCE's modules, for including their headers as system headers.
+get_target_property (TAVIMO_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+
+# Targets that compile JUCE's module sources themselves (the plug-in's shared code) cannot
+# take the warning flags target-wide: they go on our own source files only.
+function (tavimo_add_warnings_to_sources)
+    set (flags $<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>)
+
+    if (TAVIMO_WARNINGS_AS_ERRORS)
+        list (APPEND flags -Werror)
+    endif()
+
+    set_source_files_properties (${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTIES COMPILE_OPTIONS "${flags}")
+endfunction()

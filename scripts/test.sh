@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The whole test suite: the second of the README's two commands.
 # Checks the formatting, builds with warnings as errors and runs every test, then does the
-# same in a second build under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# cross-builds the Windows artefacts and runs their tests under Wine (always in CI, and
-# elsewhere when Wine is installed).
+# same in a second build under AddressSanitizer and UndefinedBehaviorSanitizer, runs the
+# processor's tests (its threaded stress test among them) in a third build under
+# ThreadSanitizer, then cross-builds the Windows artefacts and runs their tests under Wine
+# (always in CI, and elsewhere when Wine is installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-jobs=$(nproc)
+jobs="${JOBS:-$(nproc)}"
 
 echo "== formatting"
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
@@ -25,6 +26,13 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIMO_WARNINGS
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== thread sanitizer build (processor tests)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIMO_WARNINGS_AS_ERRORS=ON \
+    -DTAVIMO_SANITIZERS=thread -DTAVIMO_BUILD_BENCHMARKS=OFF > /dev/null
+cmake --build build-tsan -j "$jobs" --target tavimo_processor_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L processor
 
 echo "== windows build (MinGW-w64, tests under Wine)"
 if [ "${CI:-}" = true ] || command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ]; then

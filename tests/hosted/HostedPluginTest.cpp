@@ -1,0 +1,387 @@
+// What a host sees of the built bundle: loaded through JUCE's VST3 hosting, as a DAW would.
+
+#include "BuiltPluginPath.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/vsttypes.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+juce::PluginDescription findDescription()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, builtPluginPath);
+    return types.isEmpty() ? juce::PluginDescription() : *types[0];
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 48000.0, int blockSize = 512)
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (findDescription(), sampleRate, blockSize, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+/** JUCE's VST3 client names each parameter by the hash of its string ID. */
+juce::String hostParameterId (const juce::String& id)
+{
+    return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == hostParameterId (id))
+                return parameter;
+
+    return nullptr;
+}
+
+void setParameter (juce::AudioPluginInstance& instance, const juce::String& id, const juce::String& valueText)
+{
+    auto* parameter = findParameter (instance, id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->getValueForText (valueText));
+}
+
+/** Lets the plug-in's asynchronous notifications (latency changes) reach the host. */
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+int waitForLatency (juce::AudioPluginInstance& instance, int expected)
+{
+    for (int waited = 0; waited < 3000 && instance.getLatencySamples() != expected; waited += 20)
+        pumpMessages (20);
+
+    return instance.getLatencySamples();
+}
+
+void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& signal, int blockSize)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, signal.getNumSamples() - start);
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, length);
+        instance.processBlock (block, midi);
+    }
+}
+
+int referenceLatency (double sampleRate, float lookaheadMs, int blockSize)
+{
+    // An oversampler of the plug-in's design, built here on its own.
+    juce::dsp::Oversampling<float> oversampler (2);
+    oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+    oversampler.initProcessing ((size_t) blockSize);
+
+    return (int) std::lround (oversampler.getLatencyInSamples()) + (int) (((float) sampleRate * 0.001f) * lookaheadMs);
+}
+} // namespace
+
+TEST (HostedPlugin, DescribesItselfWithItsIdentity)
+{
+    const auto description = findDescription();
+
+    EXPECT_EQ (description.name, "Tavimo Limiter");
+    EXPECT_EQ (description.manufacturerName, "Tavimo Vazoradid");
+    EXPECT_EQ (description.version, "1.0.1");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.category, "Fx|Dynamics|Mastering");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+TEST (HostedPlugin, FactoryListsItsClassesWithTheSdkItWasBuiltWith)
+{
+    juce::DynamicLibrary library;
+    ASSERT_TRUE (library.open (juce::String (builtPluginPath) + "/Contents/x86_64-linux/Tavimo Limiter.so"));
+
+    using EntryFunction = bool (*) (void*);
+    using ExitFunction = bool (*)();
+    using FactoryFunction = Steinberg::IPluginFactory* (*) ();
+    auto entry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
+    auto exit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit"));
+    auto getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
+    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (entry (library.getNativeHandle()));
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::PFactoryInfo info;
+    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "Tavimo Vazoradid");
+    EXPECT_EQ (info.flags, 16) << "Unicode";
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
+
+    ASSERT_GE (factory2->countClasses(), 2);
+    Steinberg::PClassInfo2 component;
+    Steinberg::PClassInfo2 controller;
+    ASSERT_EQ (factory2->getClassInfo2 (0, &component), Steinberg::kResultOk);
+    ASSERT_EQ (factory2->getClassInfo2 (1, &controller), Steinberg::kResultOk);
+
+    EXPECT_STREQ (component.category, "Audio Module Class");
+    EXPECT_STREQ (controller.category, "Component Controller Class");
+
+    for (const auto* classInfo : { &component, &controller })
+    {
+        EXPECT_STREQ (classInfo->name, "Tavimo Limiter");
+        EXPECT_STREQ (classInfo->vendor, "Tavimo Vazoradid");
+        EXPECT_STREQ (classInfo->version, "1.0.1");
+        EXPECT_STREQ (classInfo->subCategories, "Fx|Dynamics|Mastering");
+        // Debian's JUCE carries VST3 SDK 3.7.2.
+        EXPECT_STREQ (classInfo->sdkVersion, kVstVersionString);
+        EXPECT_STREQ (classInfo->sdkVersion, "VST 3.7.2");
+    }
+
+    factory2->release();
+    factory->release();
+    EXPECT_TRUE (exit());
+}
+
+namespace
+{
+struct HostParameterCase
+{
+    const char* id;
+    const char* name;
+    float defaultValue;
+    const char* textAtStart;
+    const char* textAtEnd;
+    const char* defaultText;
+    float start = 0.0f, end = 1.0f, interval = 0.0f, skew = 1.0f; // float parameters only
+};
+
+const HostParameterCase hostParameterCases[] = {
+    { "gain", "Gain", 0.0f, "-6.0dB", "18.0dB", "0.0dB", -6.0f, 18.0f, 0.1f, 1.0f },
+    { "threshold", "Threshold", -0.5f, "-18.0dBFS", "0.0dBFS", "-0.5dBFS", -18.0f, 0.0f, 0.1f, 1.5f },
+    { "lookahead", "Timing", 10.0f, "0.00ms", "15.00ms", "10.00ms", 0.0f, 15.0f, 0.01f, 0.5f },
+    { "clipsoft", "Clipper", 30.0f, "0%", "100%", "30%", 0.0f, 100.0f, 1.0f, 1.0f },
+    { "knee", "Knee", 0.3f, "0.00dB", "3.00dB", "0.30dB", 0.0f, 3.0f, 0.01f, 0.6f },
+    { "oversamp", "Oversampling", 1.0f, "Off", "On", "On" },
+    { "autothresh", "Auto threshold", 0.0f, "Off", "On", "Off" },
+    { "match", "Loudness matched", 0.0f, "Off", "On", "Off" },
+    { "unmatch", "Loudness unmatched", 1.0f, "Off", "On", "On" },
+    { "compress", "Compressor", 1.0f, "Off", "On", "On" },
+    { "clipon", "Clipper", 1.0f, "Off", "On", "On" },
+    { "bypass", "Bypass", 0.0f, "Off", "On", "Off" },
+};
+} // namespace
+
+TEST (HostedPlugin, ShowsTwelveParametersAndTheHostBypass)
+{
+    auto instance = loadPlugin();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 13);
+
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    EXPECT_EQ (parameters.getLast(), hostBypass);
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto& c = hostParameterCases[i];
+        SCOPED_TRACE (c.id);
+
+        auto* parameter = findParameter (*instance, c.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameters[i], parameter) << "hosts list the parameters in the layout's order";
+        EXPECT_NE (parameter, hostBypass);
+        EXPECT_EQ (parameter->getName (100), c.name);
+        EXPECT_EQ (parameter->getText (0.0f, 100), c.textAtStart);
+        EXPECT_EQ (parameter->getText (1.0f, 100), c.textAtEnd);
+        EXPECT_EQ (parameter->getCurrentValueAsText(), c.defaultText);
+
+        const auto isFloat = c.interval > 0.0f;
+        const auto expectedDefault = isFloat ? juce::NormalisableRange<float> (c.start, c.end, c.interval, c.skew).convertTo0to1 (c.defaultValue) : c.defaultValue;
+        EXPECT_NEAR (parameter->getDefaultValue(), expectedDefault, 1.0e-5f);
+        EXPECT_NEAR (parameter->getValue(), expectedDefault, 1.0e-5f);
+
+        if (isFloat)
+        {
+            // Halfway along the normalised range lies where the skew puts it.
+            const auto middle = juce::NormalisableRange<float> (c.start, c.end, c.interval, c.skew).convertFrom0to1 (0.5f);
+            EXPECT_NEAR (parameter->getText (0.5f, 100).getFloatValue(), middle, c.interval);
+        }
+    }
+}
+
+namespace
+{
+class HostedLatency : public ::testing::TestWithParam<double>
+{
+};
+} // namespace
+
+TEST_P (HostedLatency, EqualsTheFormulaAndTheDelayOfAnImpulseOnTheDryPath)
+{
+    const auto rate = GetParam();
+    auto instance = loadPlugin (rate, 512);
+    ASSERT_NE (instance, nullptr);
+
+    setParameter (*instance, "bypass", "1");
+    instance->prepareToPlay (rate, 512);
+
+    const auto expected = referenceLatency (rate, 10.0f, 512);
+    EXPECT_EQ (waitForLatency (*instance, expected), expected);
+
+    juce::AudioBuffer<float> signal (2, 512 * 8);
+    signal.clear();
+    signal.setSample (0, 0, 1.0f);
+    signal.setSample (1, 0, -0.5f);
+    process (*instance, signal, 512);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto* samples = signal.getReadPointer (c);
+        const auto peak = std::max_element (samples, samples + signal.getNumSamples(), [] (float a, float b)
+                                            { return std::abs (a) < std::abs (b); });
+        EXPECT_EQ ((int) (peak - samples), expected) << "channel " << c;
+        EXPECT_EQ (*peak, c == 0 ? 1.0f : -0.5f);
+    }
+
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, HostedLatency, ::testing::Values (44100.0, 48000.0, 96000.0));
+
+TEST (HostedPlugin, ALookaheadChangeReachesTheHostAfterTwoSecondsOfAudio)
+{
+    constexpr double rate = 48000.0;
+    auto instance = loadPlugin (rate, 480);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, 480);
+
+    const auto before = referenceLatency (rate, 10.0f, 480);
+    ASSERT_EQ (waitForLatency (*instance, before), before);
+
+    setParameter (*instance, "lookahead", "5");
+    const auto after = referenceLatency (rate, 5.0f, 480);
+
+    juce::AudioBuffer<float> audio (2, 480 * 190); // 1.9 s
+    audio.clear();
+    process (*instance, audio, 480);
+    pumpMessages (300);
+    EXPECT_EQ (instance->getLatencySamples(), before) << "not yet";
+
+    juce::AudioBuffer<float> more (2, 480 * 20); // 2.1 s in all
+    more.clear();
+    process (*instance, more, 480);
+    EXPECT_EQ (waitForLatency (*instance, after), after);
+
+    instance->releaseResources();
+}
+
+TEST (HostedPlugin, StateRestoresEveryParameterIntoAnotherInstanceAndSavesTheSameBytes)
+{
+    auto source = loadPlugin();
+    auto target = loadPlugin();
+    ASSERT_TRUE (source != nullptr && target != nullptr);
+
+    const std::pair<const char*, const char*> values[] = {
+        { "gain", "4.5" },
+        { "threshold", "-7.2" },
+        { "lookahead", "3.25" },
+        { "clipsoft", "64" },
+        { "knee", "1.75" },
+        { "oversamp", "0" },
+        { "autothresh", "1" },
+        { "match", "1" },
+        { "unmatch", "0" },
+        { "compress", "0" },
+        { "clipon", "0" },
+        { "bypass", "1" }
+    };
+
+    for (const auto& [id, text] : values)
+        setParameter (*source, id, text);
+
+    juce::MemoryBlock saved;
+    source->getStateInformation (saved);
+    target->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (const auto& [id, text] : values)
+    {
+        EXPECT_NEAR (findParameter (*target, id)->getValue(), findParameter (*source, id)->getValue(), 1.0e-6f) << id;
+        EXPECT_NE (findParameter (*target, id)->getValue(), findParameter (*target, id)->getDefaultValue()) << id;
+    }
+
+    juce::MemoryBlock savedAgain;
+    target->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, saved);
+}
+
+TEST (HostedPlugin, AcceptsMonoAndStereoOnly)
+{
+    auto instance = loadPlugin();
+    ASSERT_NE (instance, nullptr);
+
+    struct Case
+    {
+        juce::AudioChannelSet (*input)();
+        juce::AudioChannelSet (*output)();
+        bool supported;
+    };
+
+    const Case cases[] = {
+        { juce::AudioChannelSet::mono, juce::AudioChannelSet::mono, true },
+        { juce::AudioChannelSet::stereo, juce::AudioChannelSet::stereo, true },
+        { juce::AudioChannelSet::stereo, juce::AudioChannelSet::mono, false },
+        { juce::AudioChannelSet::mono, juce::AudioChannelSet::stereo, false },
+        { juce::AudioChannelSet::create5point1, juce::AudioChannelSet::create5point1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input());
+        layout.outputBuses.add (c.output());
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.supported) << c.input().getDescription() << " -> " << c.output().getDescription();
+    }
+}
+
+TEST (HostedPlugin, ASignalTwelveDecibelsOverFullScaleLeavesAtTheThreshold)
+{
+    constexpr double rate = 48000.0;
+    auto instance = loadPlugin (rate, 512);
+    ASSERT_NE (instance, nullptr);
+
+    setParameter (*instance, "oversamp", "0");
+    setParameter (*instance, "clipon", "1");
+    setParameter (*instance, "threshold", "-3");
+    instance->prepareToPlay (rate, 512);
+
+    juce::AudioBuffer<float> signal (2, 48000);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            signal.setSample (c, i, 4.0f * (float) std::sin (juce::MathConstants<double>::twoPi * 441.0 * i / rate + c));
+
+    process (*instance, signal, 512);
+
+    const auto ceiling = std::pow (10.0f, -3.0f / 20.0f);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LE (signal.getMagnitude (c, 0, signal.getNumSamples()), ceiling * 1.0001f) << "channel " << c;
+
+    instance->releaseResources();
+}
