@@ -232,3 +232,23 @@ TEST (DeferredLatency, AChangeBeforeTheFirstPreparationWaitsForIt)
     EXPECT_EQ (processor.pendingLatency.load().pending, 0);
     EXPECT_EQ (processor.getLatencySamples(), lookaheadLatency (getParameter (processor, "lookahead")));
 }
+
+TEST (Preparation, AnUnchangedCallKeepsTheMetersRunningAndAChangedOneRestartsThem)
+{
+    auto processor = makePrepared (48000.0, 480);
+    const auto signal = noise (2, 48000, 0.5f, 9);
+    processInBlocks (*processor, signal, 480);
+    const auto settled = processor->inputLufs.load();
+
+    // A fresh loudness meter would read one block of a 3 s window: about 25 dB lower.
+    processor->prepareToPlay (48000.0, 480);
+    auto block = noise (2, 480, 0.5f, 10);
+    juce::MidiBuffer midi;
+    processor->processBlock (block, midi);
+    EXPECT_NEAR (processor->inputLufs.load(), settled, 0.5f);
+
+    processor->prepareToPlay (48000.0, 240);
+    block = noise (2, 240, 0.5f, 11);
+    processor->processBlock (block, midi);
+    EXPECT_LT (processor->inputLufs.load(), settled - 20.0f);
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace processortest;
 
 namespace
@@ -223,6 +225,8 @@ TEST (ProcessBlock, CpuLoadAppearsOnTheBlockThatPassesOneSecond)
         }
     }
 
+    // Its size depends on the machine (a sanitizer build may take longer than real time),
+    // so only its appearance is checked here; the benchmark measures speed.
     EXPECT_GT (processor->cpuLoad.load(), 0.0f);
-    EXPECT_LT (processor->cpuLoad.load(), 1.0f);
+    EXPECT_TRUE (std::isfinite (processor->cpuLoad.load()));
 }
