@@ -1,5 +1,7 @@
 #include "LoudnessMeter.h"
 
+#include "EnergyBins.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,28 +53,7 @@ void LoudnessMeter::process (const juce::AudioBuffer<float>& buffer)
         auto& index = binIndex[(size_t) c];
         auto& count = binSampleCount[(size_t) c];
 
-        // The bin being filled is summed in a register; the additions and their order are
-        // those of summing into the bin itself.
-        auto bin = energy[index];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = samples[i];
-            bin += x * x;
-
-            if (++count >= binLength)
-            {
-                energy[index] = bin;
-
-                if (++index >= numBins)
-                    index = 0;
-
-                bin = 0.0f;
-                count = 0;
-            }
-        }
-
-        energy[index] = bin;
+        energybins::addSquares (samples, numSamples, energy, index, count, binLength, numBins);
     }
 }
 
@@ -86,16 +67,7 @@ float LoudnessMeter::getLoudness() const noexcept
 
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto* energy = binEnergy.getReadPointer (c);
-        const auto filling = binIndex[(size_t) c];
-
-        auto channelSum = 0.0f;
-
-        for (int b = 0; b < numBins; ++b)
-            if (b != filling)
-                channelSum += energy[b];
-
-        auto meanSquare = channelSum * norm;
+        auto meanSquare = energybins::sumCompleteBins (binEnergy.getReadPointer (c), binIndex[(size_t) c], numBins) * norm;
 
         if (! (meanSquare >= 1.0e-21f)) // also catches NaN
             meanSquare = 1.0e-21f;

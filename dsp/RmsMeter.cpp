@@ -1,5 +1,7 @@
 #include "RmsMeter.h"
 
+#include "EnergyBins.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,28 +37,7 @@ void RmsMeter::process (const juce::dsp::AudioBlock<float>& block) noexcept
         auto& index = binIndex[(size_t) c];
         auto& count = binSampleCount[(size_t) c];
 
-        // The bin being filled is summed in a register; the additions and their order are
-        // those of summing into the bin itself.
-        auto bin = energy[index];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = samples[i];
-            bin += x * x;
-
-            if (++count >= binLength)
-            {
-                energy[index] = bin;
-
-                if (++index >= numBins)
-                    index = 0;
-
-                bin = 0.0f;
-                count = 0;
-            }
-        }
-
-        energy[index] = bin;
+        energybins::addSquares (samples, numSamples, energy, index, count, binLength, numBins);
     }
 }
 
@@ -65,15 +46,7 @@ float RmsMeter::getLevel (int channel) const noexcept
     if (ready == 0)
         return -200.0f;
 
-    const auto* energy = binEnergy.getReadPointer (channel);
-    const auto filling = binIndex[(size_t) channel];
-
-    auto sum = 0.0f;
-
-    for (int b = 0; b < numBins; ++b)
-        if (b != filling)
-            sum += energy[b];
-
+    const auto sum = energybins::sumCompleteBins (binEnergy.getReadPointer (channel), binIndex[(size_t) channel], numBins);
     auto mean = sum / (float) ((numBins - 1) * binLength);
 
     if (! (mean >= 1.0e-21f)) // also catches NaN
