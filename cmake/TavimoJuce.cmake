@@ -16,7 +16,10 @@ target_compile_definitions (tavimo_config INTERFACE
     JUCE_VST3_CAN_REPLACE_VST2=0
     # Debian's JUCE links no FLAC or Ogg; nothing here reads audio files.
     JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0)
+    JUCE_USE_OGGVORBIS=0
+    # A GPL project may leave JUCE 7's splash out; JUCE 8 has none, and it would cover the
+    # editor's lower right corner.
+    JUCE_DISPLAY_SPLASH_SCREEN=0)
 
 # The folder that holds JUCE's modules, for including their headers as system headers.
 get_target_property (TAVIMO_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)

@@ -1,5 +1,7 @@
 #include "TavimoLimiterAudioProcessor.h"
 
+#include "TavimoLimiterAudioProcessorEditor.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -88,7 +90,7 @@ void TavimoLimiterAudioProcessor::releaseResources() {}
 
 juce::AudioProcessorEditor* TavimoLimiterAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TavimoLimiterAudioProcessorEditor (*this, parameterState);
 }
 
 bool TavimoLimiterAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -13,20 +13,30 @@ scripts/setup.sh
 
 jobs="${JOBS:-$(nproc)}"
 
+# The editor's real-window tests (label "window") need an X display: they get a private Xvfb
+# of their own, one test at a time; everything else runs without one.
+window_tests() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$1" --output-on-failure --no-tests=error -L window
+}
+
 echo "== formatting"
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIMO_WARNINGS_AS_ERRORS=ON > /dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE window
+window_tests build
 
 echo "== sanitizer build (address, undefined)"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIMO_WARNINGS_AS_ERRORS=ON \
     -DTAVIMO_SANITIZERS=address,undefined -DTAVIMO_BUILD_BENCHMARKS=OFF > /dev/null
 cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" -LE window
+window_tests build-sanitize
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== thread sanitizer build (processor tests)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIMO_WARNINGS_AS_ERRORS=ON \
