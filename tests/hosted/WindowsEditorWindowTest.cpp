@@ -125,6 +125,15 @@ TEST (WindowsEditorWindow, OpensAndDrawsWhileAudioRuns)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
+    EXPECT_EQ (view->getWidth(), 720);
+    EXPECT_EQ (view->getHeight(), 250);
+
+    // JUCE 7 passes a window's repaints on to Windows at the display's vertical blank, which
+    // Wine's DXGI does not signal on Xvfb, so the editor's own repaints stay pending there. The
+    // host has the whole window redrawn, which paints the editor as it stands now.
+    RedrawWindow ((HWND) window->getWindowHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
     const auto area = view->getScreenBounds();
     ASSERT_FALSE (area.isEmpty());
 
@@ -137,14 +146,25 @@ TEST (WindowsEditorWindow, OpensAndDrawsWhileAudioRuns)
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
     }
 
-    // The plug-in's own drawing, not an empty or black window.
+    // The plug-in's own drawing after the audio, not an empty window: artwork greys, the
+    // waveform history's cyan, the switched-on buttons' green, and a wide spread of colours.
     std::set<juce::uint32> colours;
+    int cyan = 0, green = 0;
 
     for (int y = 0; y < image.getHeight(); ++y)
+    {
         for (int x = 0; x < image.getWidth(); ++x)
-            colours.insert (image.getPixelAt (x, y).getARGB());
+        {
+            const auto c = image.getPixelAt (x, y);
+            colours.insert (c.getARGB());
+            cyan += (c.getRed() < 60 && c.getGreen() > 150 && c.getBlue() > 200) ? 1 : 0;
+            green += (c.getRed() < 80 && c.getGreen() > 120 && c.getBlue() < 80) ? 1 : 0;
+        }
+    }
 
-    EXPECT_GT (colours.size(), 50u) << "a window of " << area.toString() << " in " << colours.size() << " colours";
+    EXPECT_GT (colours.size(), 500u) << "a window of " << area.toString();
+    EXPECT_GT (cyan, 2000) << "the waveform history";
+    EXPECT_GT (green, 100) << "the switched-on buttons";
 
     window.reset();
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
