@@ -108,6 +108,29 @@ int loudestSample (const juce::AudioBuffer<float>& buffer, int channel)
     return loudest;
 }
 
+/** Whether actual[c][i] equals expected[c][i - delay] within tolerance for every channel and
+    every i from start on; names the first sample that does not. */
+::testing::AssertionResult samplesMatch (const juce::AudioBuffer<float>& actual,
+                                         const juce::AudioBuffer<float>& expected,
+                                         float tolerance,
+                                         int start = 0,
+                                         int delay = 0)
+{
+    for (int c = 0; c < actual.getNumChannels(); ++c)
+    {
+        for (int i = start; i < actual.getNumSamples(); ++i)
+        {
+            const auto a = actual.getSample (c, i);
+            const auto e = expected.getSample (c, i - delay);
+
+            if (! (std::abs (a - e) <= tolerance))
+                return ::testing::AssertionFailure() << "channel " << c << " sample " << i << ": " << a << " where " << e << " was expected";
+        }
+    }
+
+    return ::testing::AssertionSuccess();
+}
+
 double referenceCoefficient (double ms, double rate)
 {
     return 1.0 - std::exp (-1.0 / (ms * 0.001 * rate));
@@ -218,9 +241,7 @@ TEST (LimiterEngineProcess, BothStagesOffIsTheIdentityAndStillTracksTheThreshold
     const auto input = noise (2, 4800, 2.0f);
     const auto output = run (engine, input, 512);
 
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << "channel " << c << " sample " << i;
+    EXPECT_TRUE (samplesMatch (output, input, 0.0f));
 
     // 100 ms of a 2 ms smoothing: the smoothed threshold has arrived.
     EXPECT_NEAR (engine.smoothedThresholdDb[0].load(), -6.0f, 1.0e-3f);
@@ -248,9 +269,7 @@ TEST (LimiterEngineProcess, AQuietSignalIsDelayedByExactlyTheLookahead)
         const auto input = testsignals::sine (2, 48000, 48000.0, 997.0, 0.05f);
         const auto output = run (engine, input, 512);
 
-        for (int c2 = 0; c2 < 2; ++c2)
-            for (int i = 24000; i < input.getNumSamples(); ++i)
-                ASSERT_EQ (output.getSample (c2, i), input.getSample (c2, i - c.delay)) << "sample " << i;
+        EXPECT_TRUE (samplesMatch (output, input, 0.0f, 24000, c.delay));
     }
 }
 
@@ -328,9 +347,7 @@ TEST (LimiterEngineProcess, ClipperPassesTheLinearRegionUnchanged)
         const auto input = noise (2, 4096, 1.0f - k);
         const auto output = run (engine, input, 512);
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i), 2.0e-6f) << "sample " << i;
+        EXPECT_TRUE (samplesMatch (output, input, 2.0e-6f));
     }
 }
 
@@ -378,9 +395,7 @@ TEST (LimiterEngineProcess, SplittingTheSignalIntoBlocksChangesNothing)
                 continue;
             }
 
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < input.getNumSamples(); ++i)
-                    ASSERT_EQ (output.getSample (c, i), reference.getSample (c, i)) << "channel " << c << " sample " << i;
+            EXPECT_TRUE (samplesMatch (output, reference, 0.0f));
         }
     }
 }
@@ -550,9 +565,7 @@ TEST (LimiterEngineProcess, ABlockLongerThanAnnouncedIsProcessedInPieces)
         const auto output = run (engine, input, 4000);
         const auto expected = run (reference, input, settings.blockSize);
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                ASSERT_EQ (output.getSample (c, i), expected.getSample (c, i)) << "sample " << i;
+        EXPECT_TRUE (samplesMatch (output, expected, 0.0f));
     }
 }
 
@@ -629,9 +642,7 @@ TEST (LimiterEngineFaults, NonFiniteSamplesDoNotLatchTheDetectors)
 
             // The bad sample counts like silence to the detectors: once it has left the
             // filters, the output is what it would have been without it.
-            for (int c = 0; c < 2; ++c)
-                for (int i = 48000; i < 96000; ++i)
-                    ASSERT_NEAR (output.getSample (c, i), expected.getSample (c, i), 1.0e-6f) << "sample " << i;
+            EXPECT_TRUE (samplesMatch (output, expected, 1.0e-6f, 48000));
 
             if (os == 0)
             {
