@@ -4,7 +4,8 @@
 # same in a second build under AddressSanitizer and UndefinedBehaviorSanitizer, runs the
 # processor's tests (its threaded stress test among them) in a third build under
 # ThreadSanitizer, then cross-builds the Windows artefacts and runs their tests under Wine
-# (always in CI, and elsewhere when Wine is installed).
+# (always in CI, and elsewhere when Wine is installed), the exchange of saved states between
+# the Linux bundle of the first build and the Windows bundle among them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,8 +48,10 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 echo "== windows build (MinGW-w64, tests under Wine)"
 if [ "${CI:-}" = true ] || command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ]; then
     scripts/setup.sh --windows
+    # The native build above is named so that its hosted tests and the Windows ones can
+    # hand each other saved states (ctest runs both sides from the Windows tree).
     cmake -S . -B build-windows -G Ninja --no-warn-unused-cli --toolchain cmake/mingw-w64-x86_64.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DTAVIMO_WARNINGS_AS_ERRORS=ON > /dev/null
+        -DCMAKE_BUILD_TYPE=Release -DTAVIMO_WARNINGS_AS_ERRORS=ON -DTAVIMO_NATIVE_BUILD_DIR="$PWD/build" > /dev/null
     cmake --build build-windows -j "$jobs"
     ctest --test-dir build-windows --output-on-failure --no-tests=error -j "$jobs"
 else

@@ -1,6 +1,7 @@
 // What a host sees of the built bundle: loaded through JUCE's VST3 hosting, as a DAW would.
 
 #include "BuiltPluginPath.h"
+#include "HostedTestOptions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -109,16 +110,24 @@ TEST (HostedPlugin, DescribesItselfWithItsIdentity)
 TEST (HostedPlugin, FactoryListsItsClassesWithTheSdkItWasBuiltWith)
 {
     juce::DynamicLibrary library;
-    ASSERT_TRUE (library.open (juce::String (builtPluginPath) + "/Contents/x86_64-linux/Tavimo Limiter.so"));
+    ASSERT_TRUE (library.open (builtPluginModulePath)) << builtPluginModulePath;
 
-    using EntryFunction = bool (*) (void*);
-    using ExitFunction = bool (*)();
-    using FactoryFunction = Steinberg::IPluginFactory* (*) ();
+    using ExitFunction = bool (PLUGIN_API*)();
+    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
+    auto getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
+#if JUCE_WINDOWS
+    using EntryFunction = bool (PLUGIN_API*)();
+    auto entry = reinterpret_cast<EntryFunction> (library.getFunction ("InitDll"));
+    auto exit = reinterpret_cast<ExitFunction> (library.getFunction ("ExitDll"));
+    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (entry());
+#else
+    using EntryFunction = bool (PLUGIN_API*) (void*);
     auto entry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
     auto exit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit"));
-    auto getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
     ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
     ASSERT_TRUE (entry (library.getNativeHandle()));
+#endif
 
     auto* factory = getFactory();
     ASSERT_NE (factory, nullptr);
@@ -291,35 +300,39 @@ TEST (HostedPlugin, ALookaheadChangeReachesTheHostAfterTwoSecondsOfAudio)
     instance->releaseResources();
 }
 
+namespace
+{
+/** A value other than the default for every parameter, as the host's value texts. */
+const std::pair<const char*, const char*> nonDefaultValues[] = {
+    { "gain", "4.5" },
+    { "threshold", "-7.2" },
+    { "lookahead", "3.25" },
+    { "clipsoft", "64" },
+    { "knee", "1.75" },
+    { "oversamp", "0" },
+    { "autothresh", "1" },
+    { "match", "1" },
+    { "unmatch", "0" },
+    { "compress", "0" },
+    { "clipon", "0" },
+    { "bypass", "1" }
+};
+} // namespace
+
 TEST (HostedPlugin, StateRestoresEveryParameterIntoAnotherInstanceAndSavesTheSameBytes)
 {
     auto source = loadPlugin();
     auto target = loadPlugin();
     ASSERT_TRUE (source != nullptr && target != nullptr);
 
-    const std::pair<const char*, const char*> values[] = {
-        { "gain", "4.5" },
-        { "threshold", "-7.2" },
-        { "lookahead", "3.25" },
-        { "clipsoft", "64" },
-        { "knee", "1.75" },
-        { "oversamp", "0" },
-        { "autothresh", "1" },
-        { "match", "1" },
-        { "unmatch", "0" },
-        { "compress", "0" },
-        { "clipon", "0" },
-        { "bypass", "1" }
-    };
-
-    for (const auto& [id, text] : values)
+    for (const auto& [id, text] : nonDefaultValues)
         setParameter (*source, id, text);
 
     juce::MemoryBlock saved;
     source->getStateInformation (saved);
     target->setStateInformation (saved.getData(), (int) saved.getSize());
 
-    for (const auto& [id, text] : values)
+    for (const auto& [id, text] : nonDefaultValues)
     {
         EXPECT_NEAR (findParameter (*target, id)->getValue(), findParameter (*source, id)->getValue(), 1.0e-6f) << id;
         EXPECT_NE (findParameter (*target, id)->getValue(), findParameter (*target, id)->getDefaultValue()) << id;
@@ -384,4 +397,55 @@ TEST (HostedPlugin, ASignalTwelveDecibelsOverFullScaleLeavesAtTheThreshold)
         EXPECT_LE (signal.getMagnitude (c, 0, signal.getNumSamples()), ceiling * 1.0001f) << "channel " << c;
 
     instance->releaseResources();
+}
+
+// The Linux and the Windows bundle share one state format: a state that one saves, the other
+// restores. The two builds hand each other state files named on the command line
+// (--state-in, --state-out); without them these checks have nothing to do.
+
+TEST (HostedStateExchange, SavesAStateForTheOtherBuild)
+{
+    const auto& file = hostedTestOptions().stateOut;
+
+    if (file == juce::File())
+        GTEST_SKIP() << "no --state-out given";
+
+    auto instance = loadPlugin();
+    ASSERT_NE (instance, nullptr);
+
+    for (const auto& [id, text] : nonDefaultValues)
+        setParameter (*instance, id, text);
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (saved.getData(), saved.getSize())) << file.getFullPathName();
+}
+
+TEST (HostedStateExchange, RestoresEveryParameterFromAStateTheOtherBuildSaved)
+{
+    const auto& file = hostedTestOptions().stateIn;
+
+    if (file == juce::File())
+        GTEST_SKIP() << "no --state-in given";
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved)) << file.getFullPathName();
+
+    auto instance = loadPlugin();
+    ASSERT_NE (instance, nullptr);
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (const auto& [id, text] : nonDefaultValues)
+    {
+        auto* parameter = findParameter (*instance, id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_NEAR (parameter->getValue(), parameter->getValueForText (text), 1.0e-6f) << id;
+        EXPECT_NE (parameter->getValue(), parameter->getDefaultValue()) << id;
+    }
+
+    // Both builds write the same bytes for the same settings.
+    juce::MemoryBlock savedHere;
+    instance->getStateInformation (savedHere);
+    EXPECT_EQ (savedHere, saved);
 }
