@@ -2,7 +2,7 @@
 // an X display (Xvfb in CI); the window's pixels are read back from the screen with GDI and
 // written next to the test as a PNG.
 
-#include "BuiltPluginPath.h"
+#include "helpers/BuiltPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,19 +20,6 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, builtPluginPath);
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-}
-
 /** The host's top-level window around the plug-in's view. */
 class HostWindow final : public juce::DocumentWindow
 {
@@ -97,7 +84,7 @@ TEST (WindowsEditorWindow, OpensAndDrawsWhileAudioRuns)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
-    auto instance = loadPlugin (rate, blockSize);
+    auto instance = testplugin::loadBuiltPlugin (rate, blockSize);
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (rate, blockSize);
 

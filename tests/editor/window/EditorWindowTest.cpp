@@ -1,7 +1,7 @@
 // The built bundle's editor in a real top-level window (under Xvfb in CI), as a host shows it
 // while audio runs: a screenshot of the window, then the view closed and opened again.
 
-#include "BuiltPluginPath.h"
+#include "helpers/BuiltPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,19 +16,6 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, builtPluginPath);
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-}
-
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -131,7 +118,7 @@ protected:
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
 
-        instance = loadPlugin (sampleRate, blockSize);
+        instance = testplugin::loadBuiltPlugin (sampleRate, blockSize);
         ASSERT_NE (instance, nullptr);
         instance->prepareToPlay (sampleRate, blockSize);
         feed = std::make_unique<AudioFeed> (*instance, sampleRate, blockSize);
