@@ -184,7 +184,12 @@ testing::AssertionResult matchesApproved (const juce::Image& image, const juce::
     }
 
     if (changed == 0)
+    {
+        // Pictures of an earlier failure would only mislead.
+        actualFile.deleteFile();
+        differenceFile.deleteFile();
         return testing::AssertionSuccess();
+    }
 
     writePng (image, actualFile);
     writePng (differences, differenceFile);
