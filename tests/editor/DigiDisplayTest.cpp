@@ -172,8 +172,7 @@ TEST (DigiDisplayTest, TextIsNotoSansMonoBoldAtSixteen)
             {
                 juce::Graphics g (expected);
                 g.fillAll (black);
-                g.setFont (juce::Font (mono));
-                g.setFont (16.0f);
+                g.setFont (fontOf (mono, 16.0f));
                 g.setColour (juce::Colour (dimmed != 0 ? 0x9933ffff : 0xe633ffff));
                 g.drawFittedText (text, 0, 0, w, h, juce::Justification::centred, 1, 0.0f);
             }

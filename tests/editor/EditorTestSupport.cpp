@@ -123,6 +123,15 @@ juce::Typeface::Ptr typefaceFromResource (const juce::String& fileName)
     return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
 }
 
+juce::Font fontOf (juce::Typeface::Ptr typeface, float height)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (typeface)).withHeight (height);
+#else
+    return juce::Font (typeface).withHeight (height);
+#endif
+}
+
 juce::Image imageFromResource (const juce::String& fileName)
 {
     return juce::ImageFileFormat::loadFrom (resources.getChildFile (fileName));

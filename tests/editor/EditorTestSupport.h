@@ -43,6 +43,9 @@ bool writeSnapshot (const juce::Image& image, const juce::String& name, int scal
 /** A typeface made straight from a font file in the resources folder (not from the embedded copy). */
 juce::Typeface::Ptr typefaceFromResource (const juce::String& fileName);
 
+/** A font of a typeface at a height, as a typeface set on a Graphics and then its height. */
+juce::Font fontOf (juce::Typeface::Ptr typeface, float height);
+
 /** An image decoded straight from a file in the resources folder. */
 juce::Image imageFromResource (const juce::String& fileName);
 

@@ -246,8 +246,7 @@ TEST_F (PluginEditorPictureTest, CaptionsSayTheirTextsAtTheirHeightsAndColours)
             juce::Graphics g (expected);
             const auto caption = [&] (const char* text, float height, juce::Colour colour, int x, int baseline, juce::Justification justification)
             {
-                g.setFont (juce::Font (captionTypeface));
-                g.setFont (height);
+                g.setFont (fontOf (captionTypeface, height));
                 g.setColour (colour);
                 g.drawSingleLineText (text, x, baseline, justification);
             };
@@ -295,8 +294,7 @@ TEST_F (PluginEditorPictureTest, HoverPanelWritesItsLinesInTheMonospacedFontAtFi
         juce::Graphics g (expected);
         g.setColour (juce::Colour (0xcc000000));
         g.fillRect (7.2f, 98.75f, 140.4f, 52.5f);
-        g.setFont (juce::Font (monoTypeface));
-        g.setFont (15.0f);
+        g.setFont (fontOf (monoTypeface, 15.0f));
         g.setColour (juce::Colour (0xffb2b200));
         g.drawSingleLineText ("Peak in:  -3.0dBFS", 77, 112, juce::Justification::centred);
         g.drawSingleLineText ("Peak out: -0.3dBFS", 77, 123, juce::Justification::centred);
@@ -459,7 +457,7 @@ TEST_F (PluginEditorSnapshotTest, WindowMatchesTheApprovedPictures)
         e.timerCallback();
         e.hovered = c.hovered ? 1 : 0;
         e.inputDisplay.setText ("-13.8");
-        const bool bypassed = parameter ("bypass") != 0.0f;
+        const bool bypassed = parameter ("bypass") > 0.5f;
         e.matchedDisplay.setText (bypassed ? "N/A" : "-14.2");
         e.outputDisplay.setText (bypassed ? "N/A" : "-9.7");
 
