@@ -4,6 +4,7 @@
 #include "RmsMeter.h"
 #include "helpers/BitComparison.h"
 #include "helpers/ComparisonSignals.h"
+#include "helpers/EngineComparison.h"
 #include "reference/PlainEngine.h"
 #include "reference/PlainLoudnessMeter.h"
 #include "reference/PlainPeakMeter.h"
@@ -24,8 +25,8 @@ namespace
 {
 using bitcomparison::sameBits;
 using comparisonsignals::Kind;
-
-float valueOf (const std::atomic<float>& value) { return value.load(); }
+using enginecomparison::sameSettings;
+using enginecomparison::sameState;
 
 /** What changes between two blocks in the middle of a run, in both engines alike. */
 enum class Change
@@ -133,58 +134,6 @@ void applyChange (Engine& engine, const EngineCase& c)
             applySettings (engine, c, c.lookaheadMs);
             break;
     }
-}
-
-::testing::AssertionResult sameSettings (const LimiterEngine& production, const reference::PlainEngine& plain)
-{
-    const std::pair<const char*, std::pair<float, float>> values[] = {
-        { "lookaheadSamples", { (float) production.lookaheadSamples.load(), (float) plain.lookaheadSamples } },
-        { "attackCoeff", { production.attackCoeff.load(), plain.attackCoeff } },
-        { "releaseCoeff", { production.releaseCoeff.load(), plain.releaseCoeff } },
-        { "releaseMs", { production.releaseMs.load(), plain.releaseMs } },
-        { "thresholdSmoothing", { production.thresholdSmoothing.load(), plain.thresholdSmoothing } },
-        { "oversamplingLatency", { production.oversamplingLatency.load(), plain.oversamplingLatency } },
-        { "oversamplingFactor", { (float) production.oversamplingFactor.load(), (float) plain.oversamplingFactor } },
-        { "peakDecayPerSample", { production.peakDecayPerSample.load(), plain.peakDecayPerSample } },
-        { "autoThresholdDecayPerSample", { production.autoThresholdDecayPerSample.load(), plain.autoThresholdDecayPerSample } },
-        { "kneeDb", { production.kneeDb.load(), plain.kneeDb } },
-        { "halfKneeDb", { production.halfKneeDb.load(), plain.halfKneeDb } },
-    };
-
-    for (const auto& [name, pair] : values)
-        if (auto result = sameBits (pair.first, pair.second, name); ! result)
-            return result;
-
-    std::vector<float> table;
-
-    for (const auto& entry : production.softClipTable)
-        table.push_back (entry.load());
-
-    return sameBits (table.data(), plain.softClipTable, LimiterEngine::tableSize, "softClipTable");
-}
-
-::testing::AssertionResult sameState (const LimiterEngine& production, const reference::PlainEngine& plain, int numChannels)
-{
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const auto channel = " channel " + std::to_string (c);
-        const std::pair<std::string, std::pair<float, float>> values[] = {
-            { "gainReductionDb" + channel, { production.gainReductionDb[c], plain.gainReductionDb[c] } },
-            { "peakLevelDb" + channel, { production.peakLevelDb[c], plain.peakLevelDb[c] } },
-            { "autoThresholdOffsetDb" + channel, { valueOf (production.autoThresholdOffsetDb[c]), plain.autoThresholdOffsetDb[c] } },
-            { "smoothedThresholdDb" + channel, { valueOf (production.smoothedThresholdDb[c]), plain.smoothedThresholdDb[c] } },
-            { "compTracker makeupDb" + channel, { production.compTracker.makeupDb[(size_t) c], plain.compTracker.makeupDb[(size_t) c] } },
-            { "compTracker levelAfterDb" + channel, { production.compTracker.levelAfterDb[(size_t) c], plain.compTracker.levelAfterDb[(size_t) c] } },
-            { "clipTracker makeupDb" + channel, { production.clipTracker.makeupDb[(size_t) c], plain.clipTracker.makeupDb[(size_t) c] } },
-            { "clipTracker levelAfterDb" + channel, { production.clipTracker.levelAfterDb[(size_t) c], plain.clipTracker.levelAfterDb[(size_t) c] } },
-        };
-
-        for (const auto& [name, pair] : values)
-            if (auto result = sameBits (pair.first, pair.second, name); ! result)
-                return result;
-    }
-
-    return ::testing::AssertionSuccess();
 }
 
 std::vector<EngineCase> engineCases()
