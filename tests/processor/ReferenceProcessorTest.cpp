@@ -201,6 +201,7 @@ std::vector<ChainCase> chainCases()
         { "change_curve", { { "knee", 2.0f }, { "clipsoft", 80.0f } } },
         { "change_to_match", { { "match", 1.0f } } },
         { "change_to_bypass", { { "bypass", 1.0f } } },
+        { "change_to_unmatched", { { "unmatch", 0.0f }, { "unmatch", 1.0f } } },
     };
 
     for (const auto& [name, values] : changes)

@@ -36,7 +36,7 @@ PlainChain::PlainChain()
 
 int PlainChain::latencyFormula() const
 {
-    return (int) lroundf (limiter.oversamplingLatency) + (limiter.compressorOn != 0 ? limiter.lookaheadSamples : 0);
+    return (int) std::lround (limiter.oversamplingLatency) + (limiter.compressorOn != 0 ? limiter.lookaheadSamples : 0);
 }
 
 void PlainChain::reportLatency()
