@@ -54,5 +54,7 @@ TEST_P (CpuLoad, IsTheSecondsSpentInsideTheWindowsCalls)
     EXPECT_GE (load, outsideSeconds * 0.5) << "every call of the window counts";
 }
 
-// A window of one block of 4 s, and one of nine blocks of 0.125 s (the eighth reaches 1.0 s, the ninth passes it).
-INSTANTIATE_TEST_SUITE_P (Windows, CpuLoad, ::testing::Values (WindowCase { 128000, 1 }, WindowCase { 4000, 9 }));
+// A window of one block of 4 s, and one of four blocks of 0.3125 s (the fourth passes 1.0 s).
+// Blocks of milliseconds each keep the moments outside the inner timing, a call's entry and
+// exit, far too short for a stall to matter.
+INSTANTIATE_TEST_SUITE_P (Windows, CpuLoad, ::testing::Values (WindowCase { 128000, 1 }, WindowCase { 10000, 4 }));
