@@ -68,7 +68,7 @@ double kneeReduction (double overDb, double kneeDb)
     return (overDb + half) * (overDb + half) / (2.0 * knee);
 }
 
-/** The time constant in ms of a smoothing time, as the processor derives both from the look-ahead. */
+/** Attack and release time in ms: both 1.3 x the look-ahead once the processor has read its parameters. */
 double attackAndReleaseMs (float lookaheadMs)
 {
     return 1.3 * lookaheadMs;
