@@ -8,6 +8,8 @@
 // images together the way the editor lays out its controls and captions, to check by eye
 // that nothing collides.
 
+#include "TypefaceFont.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -76,7 +78,7 @@ juce::Typeface::Ptr loadTypeface (const juce::File& file)
 
 juce::Font fontOf (const juce::Typeface::Ptr& face, float height, float extraKerning = 0.0f)
 {
-    juce::Font font (face);
+    auto font = fontWithTypeface (face);
     font.setHeight (height);
     font.setExtraKerningFactor (extraKerning);
     return font;
