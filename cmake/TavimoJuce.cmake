@@ -24,6 +24,14 @@ target_compile_definitions (tavimo_config INTERFACE
 # The folder that holds JUCE's modules, for including their headers as system headers.
 get_target_property (TAVIMO_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 
+# The major version of that JUCE, from its own header: a few checks expect what each JUCE does.
+file (STRINGS "${TAVIMO_JUCE_MODULES_DIR}/juce_core/system/juce_StandardHeader.h" juce_major_line
+    REGEX "^#define[ \t]+JUCE_MAJOR_VERSION[ \t]+[0-9]+")
+if (NOT juce_major_line MATCHES "JUCE_MAJOR_VERSION[ \t]+([0-9]+)")
+    message (FATAL_ERROR "No JUCE_MAJOR_VERSION in ${TAVIMO_JUCE_MODULES_DIR}/juce_core/system/juce_StandardHeader.h")
+endif()
+set (TAVIMO_JUCE_MAJOR_VERSION "${CMAKE_MATCH_1}")
+
 # Targets that compile JUCE's module sources themselves (the plug-in's shared code) cannot
 # take the warning flags target-wide: they go on our own source files only.
 function (tavimo_add_warnings_to_sources)
