@@ -5,8 +5,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>
+#if JUCE_MAJOR_VERSION >= 8
+    #include <pluginterfaces/base/iplugincompatibility.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -207,6 +211,86 @@ TEST (HostedPlugin, FactoryListsItsClassesWithTheSdkItWasBuiltWith)
 
                      factory2->release(); });
 }
+
+#if JUCE_MAJOR_VERSION >= 8
+namespace
+{
+/** A stream that keeps what is written into it. */
+class CollectingStream final : public Steinberg::IBStream
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::IBStream::iid) || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid))
+        {
+            *object = this;
+            return Steinberg::kResultOk;
+        }
+
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    // Lives on the test's stack.
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read (void*, Steinberg::int32, Steinberg::int32* numBytesRead) override
+    {
+        if (numBytesRead != nullptr)
+            *numBytesRead = 0;
+
+        return Steinberg::kResultFalse;
+    }
+
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override
+    {
+        if (numBytes < 0)
+            return Steinberg::kInvalidArgument;
+
+        data.append (buffer, (size_t) numBytes);
+
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64, Steinberg::int32, Steinberg::int64*) override { return Steinberg::kNotImplemented; }
+
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* position) override
+    {
+        *position = (Steinberg::int64) data.getSize();
+        return Steinberg::kResultOk;
+    }
+
+    juce::MemoryBlock data;
+};
+} // namespace
+
+// A host asks the compatibility class which older plug-ins this one replaces: none.
+TEST (HostedPlugin, CompatibilityClassNamesNoOlderPlugIns)
+{
+    withFactory ([] (Steinberg::IPluginFactory& factory)
+                 {
+                     Steinberg::PClassInfo classInfo;
+                     ASSERT_EQ (factory.getClassInfo (2, &classInfo), Steinberg::kResultOk);
+                     ASSERT_STREQ (classInfo.category, "Plugin Compatibility Class");
+
+                     Steinberg::IPluginCompatibility* compatibility = nullptr;
+                     ASSERT_EQ (factory.createInstance (classInfo.cid, Steinberg::IPluginCompatibility::iid, reinterpret_cast<void**> (&compatibility)), Steinberg::kResultOk);
+                     ASSERT_NE (compatibility, nullptr);
+
+                     CollectingStream stream;
+                     EXPECT_EQ (compatibility->getCompatibilityJSON (&stream), Steinberg::kResultOk);
+                     compatibility->release();
+
+                     const auto text = stream.data.toString();
+                     const auto parsed = juce::JSON::parse (text);
+                     ASSERT_TRUE (parsed.isArray()) << text;
+                     EXPECT_EQ (parsed.getArray()->size(), 0) << text; });
+}
+#endif
 
 // Hosts read Contents/Resources/moduleinfo.json in place of loading the module, so it must say
 // what the factory says; JUCE 7 writes none.
