@@ -607,6 +607,8 @@ bool writePng (const juce::Image& image, const juce::File& file)
 
 int main (int argc, char* argv[])
 {
+    // Deletes JUCE's font and glyph caches at exit, which JUCE 8's leak checks demand.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::File resources, output, preview;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
