@@ -367,11 +367,14 @@ void LimiterEngine::clip (juce::dsp::AudioBlock<float>& block, int n) noexcept
 
         for (int i = 0; i < n; ++i)
         {
+            // Exact on purpose: any other value needs its own scale.
+            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wfloat-equal")
             if (! (track[i] == scaledThreshold))
             {
                 scaledThreshold = track[i];
                 scale = std::exp (scaledThreshold * -dbToNepers);
             }
+            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
             // Scale so that the effective threshold maps to 1.0, look up, scale back.
             const auto value = lookupSoftClip (softClipTable.data(), samples[i] * 2000.0f * scale + 4000.0f);

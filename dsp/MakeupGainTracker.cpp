@@ -11,8 +11,10 @@ void MakeupGainTracker::prepare (int newNumChannels,
                                  float newMaxRateDbPerSecond)
 {
     // A rate that a float cannot hold exactly always counts as changed.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wfloat-equal")
     if (newNumChannels != numChannels || (double) sampleRate != newSampleRate || newBlockSize != blockSize)
         needsPrepare = 1;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     const auto oldNumChannels = numChannels;
     numChannels = newNumChannels;

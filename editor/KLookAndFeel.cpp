@@ -1,6 +1,7 @@
 #include "KLookAndFeel.h"
 
 #include "EditorVariant.h"
+#include "TypefaceFont.h"
 
 #include <TavimoBinaryData.h>
 
@@ -51,7 +52,7 @@ void KLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button
 
 juce::Font KLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
-    juce::Font font (defaultTypeface);
+    auto font = fontWithTypeface (defaultTypeface);
     font.setHeight (14.0f);
     return font;
 }
@@ -73,7 +74,7 @@ void KLookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent&, const 
 
 juce::Font KLookAndFeel::getAlertWindowMessageFont()
 {
-    juce::Font font (defaultTypeface);
+    auto font = fontWithTypeface (defaultTypeface);
     font.setHeight (14.0f);
     return font;
 }
@@ -92,7 +93,7 @@ void KLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int he
 juce::Font KLookAndFeel::getPopupMenuFont()
 {
     defaultTypeface = makeInterBold();
-    return juce::Font (defaultTypeface);
+    return fontWithTypeface (defaultTypeface);
 }
 
 void KLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
@@ -116,7 +117,7 @@ void KLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
 juce::Font KLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
     defaultTypeface = makeInterBold();
-    return juce::Font (defaultTypeface);
+    return fontWithTypeface (defaultTypeface);
 }
 
 void KLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -128,7 +129,7 @@ void KLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label
 juce::Font KLookAndFeel::getLabelFont (juce::Label&)
 {
     spareTypeface = makeNotoSansMonoBold();
-    return juce::Font (spareTypeface);
+    return fontWithTypeface (spareTypeface);
 }
 
 void KLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float, juce::Slider&)
@@ -156,5 +157,5 @@ void KLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width,
 juce::Font KLookAndFeel::getSliderPopupFont (juce::Slider&)
 {
     defaultTypeface = makeInterBold();
-    return juce::Font (defaultTypeface);
+    return fontWithTypeface (defaultTypeface);
 }

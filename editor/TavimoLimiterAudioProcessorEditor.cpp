@@ -1,6 +1,7 @@
 #include "TavimoLimiterAudioProcessorEditor.h"
 
 #include "EditorVariant.h"
+#include "TypefaceFont.h"
 
 #include <TavimoBinaryData.h>
 
@@ -211,7 +212,7 @@ void TavimoLimiterAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillAll (black);
 
         g.setColour (juce::Colour::fromFloatRGBA (0.2f, 1.0f, 1.0f, 0.2f));
-        g.setFont (juce::Font (monoTypeface));
+        g.setFont (fontWithTypeface (monoTypeface));
         g.setFont (100.0f);
         g.drawFittedText ("BYPASSED", 0, 0, (int) W, (int) H, juce::Justification::centred, 1, 0.0f);
 
@@ -244,7 +245,7 @@ void TavimoLimiterAudioProcessorEditor::paint (juce::Graphics& g)
         g.setColour (juce::Colour::fromFloatRGBA (0.0f, 0.0f, 0.0f, 0.8f));
         g.fillRect (0.01f * W, 0.395f * H, 0.195f * W, 0.21f * H);
 
-        g.setFont (juce::Font (monoTypeface));
+        g.setFont (fontWithTypeface (monoTypeface));
         g.setFont (15.0f);
         g.setColour (juce::Colour::fromFloatRGBA (0.7f, 0.7f, 0.0f, 1.0f));
 
@@ -265,7 +266,7 @@ void TavimoLimiterAudioProcessorEditor::paint (juce::Graphics& g)
     // The artwork is drawn at half its pixel size into the editor's fixed area.
     g.drawImage (foregroundImage, 0, 0, 720, 250, 0, 0, foregroundImage.getWidth(), foregroundImage.getHeight(), false);
 
-    g.setFont (juce::Font (captionTypeface));
+    g.setFont (fontWithTypeface (captionTypeface));
     const auto caption = [&] (const char* text, float x, float y, juce::Justification justification)
     {
         g.drawSingleLineText (text, (int) x, (int) y, justification);

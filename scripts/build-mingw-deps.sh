@@ -6,7 +6,7 @@
 # packages, without SIMD code (it would need an assembler and is of no use to a plug-in
 # that decodes three images).
 #
-#   scripts/build-mingw-deps.sh [prefix]
+#   scripts/build-mingw-deps.sh [prefix]     (JOBS=n for fewer parallel jobs than cores)
 #
 # The default prefix is ~/.cache/tavimo-mingw/x86_64-w64-mingw32, which is also where
 # cmake/mingw-w64-x86_64.cmake looks. Idempotent: a prefix built by this same script with
@@ -136,7 +136,7 @@ mkdir -p "$prefix"
 # and downloads as root, which is harmless here.
 (cd "$work" && run apt-get source -qq libjpeg-turbo libpng1.6)
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 common=(-G Ninja --toolchain "$toolchain" -DTAVIMO_MINGW_PREFIX="$prefix"
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix")
 

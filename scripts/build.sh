@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+# Configured exactly as scripts/test.sh configures build/, so that a test run after this one
+# reuses the whole build instead of compiling most of it again with other flags.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIMO_WARNINGS_AS_ERRORS=ON > /dev/null
 cmake --build build -j "${JOBS:-$(nproc)}"
 
 bundle="build/TavimoLimiter_artefacts/Release/VST3/Tavimo Limiter.vst3"

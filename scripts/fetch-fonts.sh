@@ -41,7 +41,8 @@ unpack() {
         mkdir -p "$dir"
         case "$kind" in
             npm)
-                (cd "$dir" && npm pack --silent "$pkg" > pack.txt 2> npm.log) \
+                # Errors only (--silent would keep even those in npm's own log), shown on failure.
+                (cd "$dir" && npm pack --loglevel=error "$pkg" > pack.txt 2> npm.log) \
                     || { cat "$dir/npm.log" >&2; echo "fetch-fonts: npm pack $pkg failed" >&2; return 1; }
                 tar -xzf "$dir/$(tail -n 1 "$dir/pack.txt")" -C "$dir"
                 ;;

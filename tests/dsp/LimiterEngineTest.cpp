@@ -157,7 +157,7 @@ TEST (LimiterEngineSetters, LookaheadSamplesAndCoefficients)
         EXPECT_EQ (engine.lookaheadSamples.load(), c.expectedSamples);
         EXPECT_EQ (engine.releaseMs.load(), c.ms);
 
-        if (c.ms == 0.0f)
+        if (c.ms <= 0.0f)
         {
             EXPECT_EQ (engine.attackCoeff.load(), 1.0f);
             EXPECT_EQ (engine.releaseCoeff.load(), 1.0f);

@@ -43,7 +43,7 @@ int feedUpTo (PeakMeter& meter, juce::AudioBuffer<float>& signal, int from, int 
 
 void expectDb (float actual, double expected)
 {
-    if (std::isinf (expected) || expected == silenceDb)
+    if (std::isinf (expected) || expected <= silenceDb)
         EXPECT_EQ (actual, (float) expected);
     else
         EXPECT_NEAR (actual, expected, 1.0e-4);
@@ -221,7 +221,7 @@ TEST (PeakMeter, SingleSampleValuesAndNonFiniteSamples)
 
         auto signal = testsignals::constant (2, 34 * slotSpan, testCase.background);
         signal.setSample (0, oddSlot * slotSpan + 1000, testCase.sample);
-        const auto backgroundDb = testCase.background == 0.0f ? -200.0 : 20.0 * std::log10 (std::abs (testCase.background));
+        const auto backgroundDb = std::abs (testCase.background) > 0.0f ? 20.0 * std::log10 (std::abs (testCase.background)) : -200.0;
 
         PeakMeter meter;
         meter.prepare (44100.0, 2);
@@ -339,7 +339,7 @@ TEST_P (PeakMeterBlockSplit, MatchesReferenceAfterEveryBlock)
         feed (meter, signal, start, end - start);
 
         const auto expected = reference.holdAfter (end);
-        if (expected == silenceDb)
+        if (expected <= silenceDb)
         {
             ASSERT_EQ (holdOf (meter), silenceDb) << "after " << end << " samples";
         }

@@ -78,6 +78,16 @@ juce::Colour over (juce::Colour top, juce::Colour bottom)
                          (juce::uint8) std::lround (a * 255.0f));
 }
 
+juce::Font makeFont (const juce::String& typefaceName, float height, int styleFlags)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    // The deprecated constructor's own definition in JUCE 8.
+    return juce::Font (juce::FontOptions (typefaceName, height, styleFlags).withMetricsKind (juce::TypefaceMetricsKind::legacy));
+#else
+    return juce::Font (typefaceName, height, styleFlags);
+#endif
+}
+
 int difference (juce::Colour a, juce::Colour b)
 {
     return std::max ({ std::abs ((int) a.getAlpha() - (int) b.getAlpha()),

@@ -37,6 +37,9 @@ int difference (juce::Colour a, juce::Colour b);
 /** True when the two images have the same size and identical pixels. */
 bool samePixels (const juce::Image& a, const juce::Image& b);
 
+/** The font that juce::Font (name, height, styleFlags) makes, on each JUCE this builds with. */
+juce::Font makeFont (const juce::String& typefaceName, float height, int styleFlags);
+
 /** Writes an image into the snapshot folder, scaled up by an integer factor for looking at. */
 bool writeSnapshot (const juce::Image& image, const juce::String& name, int scale);
 

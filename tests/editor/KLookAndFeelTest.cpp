@@ -49,10 +49,11 @@ TEST_F (KLookAndFeelTest, FreshObjectHasItsColoursAndTheUntouchedDarkScheme)
 
 TEST_F (KLookAndFeelTest, TypefaceForAnyFontIsANewInterBold)
 {
-    const juce::Font requests[] = { juce::Font (juce::Font::getDefaultSerifFontName(), 30.0f, juce::Font::italic),
-                                    juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.0f, juce::Font::plain),
-                                    juce::Font ("Lexend Deca", 14.0f, juce::Font::bold | juce::Font::underlined),
-                                    juce::Font() };
+    // The last is what juce::Font() makes.
+    const juce::Font requests[] = { makeFont (juce::Font::getDefaultSerifFontName(), 30.0f, juce::Font::italic),
+                                    makeFont (juce::Font::getDefaultMonospacedFontName(), 9.0f, juce::Font::plain),
+                                    makeFont ("Lexend Deca", 14.0f, juce::Font::bold | juce::Font::underlined),
+                                    makeFont (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain) };
 
     juce::Typeface::Ptr previous;
 
@@ -75,7 +76,7 @@ TEST_F (KLookAndFeelTest, FontGettersGiveTheirFacesAtHeight14)
     juce::ComboBox box;
     juce::Slider slider;
     juce::Label label;
-    label.setFont (juce::Font (juce::Font::getDefaultSerifFontName(), 40.0f, juce::Font::italic));
+    label.setFont (makeFont (juce::Font::getDefaultSerifFontName(), 40.0f, juce::Font::italic));
 
     struct Case
     {

@@ -5,13 +5,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>
+#if JUCE_MAJOR_VERSION >= 8
+    #include <pluginterfaces/base/iplugincompatibility.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace
@@ -103,11 +108,28 @@ TEST (HostedPlugin, DescribesItselfWithItsIdentity)
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_EQ (description.category, "Fx|Dynamics|Mastering");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
+
+#if JUCE_MAJOR_VERSION >= 8
+    // JUCE 8 describes a bundle from its moduleinfo.json without loading it, and that file
+    // holds no buses.
+    const auto describedChannels = 0;
+#else
+    const auto describedChannels = 2;
+#endif
+    EXPECT_EQ (description.numInputChannels, describedChannels);
+    EXPECT_EQ (description.numOutputChannels, describedChannels);
+
+    auto instance = loadPlugin();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
 }
 
-TEST (HostedPlugin, FactoryListsItsClassesWithTheSdkItWasBuiltWith)
+namespace
+{
+/** Opens the built module as a host does (entry point, factory, exit point) and hands its
+    factory to the check. */
+void withFactory (const std::function<void (Steinberg::IPluginFactory&)>& check)
 {
     juce::DynamicLibrary library;
     ASSERT_TRUE (library.open (builtPluginModulePath)) << builtPluginModulePath;
@@ -130,39 +152,200 @@ TEST (HostedPlugin, FactoryListsItsClassesWithTheSdkItWasBuiltWith)
 #endif
 
     auto* factory = getFactory();
-    ASSERT_NE (factory, nullptr);
+    EXPECT_NE (factory, nullptr);
 
-    Steinberg::PFactoryInfo info;
-    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
-    EXPECT_STREQ (info.vendor, "Tavimo Vazoradid");
-    EXPECT_EQ (info.flags, 16) << "Unicode";
-
-    Steinberg::IPluginFactory2* factory2 = nullptr;
-    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
-
-    ASSERT_GE (factory2->countClasses(), 2);
-    Steinberg::PClassInfo2 component;
-    Steinberg::PClassInfo2 controller;
-    ASSERT_EQ (factory2->getClassInfo2 (0, &component), Steinberg::kResultOk);
-    ASSERT_EQ (factory2->getClassInfo2 (1, &controller), Steinberg::kResultOk);
-
-    EXPECT_STREQ (component.category, "Audio Module Class");
-    EXPECT_STREQ (controller.category, "Component Controller Class");
-
-    for (const auto* classInfo : { &component, &controller })
+    if (factory != nullptr)
     {
-        EXPECT_STREQ (classInfo->name, "Tavimo Limiter");
-        EXPECT_STREQ (classInfo->vendor, "Tavimo Vazoradid");
-        EXPECT_STREQ (classInfo->version, "1.0.1");
-        EXPECT_STREQ (classInfo->subCategories, "Fx|Dynamics|Mastering");
-        // Debian's JUCE carries VST3 SDK 3.7.2.
-        EXPECT_STREQ (classInfo->sdkVersion, kVstVersionString);
-        EXPECT_STREQ (classInfo->sdkVersion, "VST 3.7.2");
+        check (*factory);
+        factory->release();
     }
 
-    factory2->release();
-    factory->release();
     EXPECT_TRUE (exit());
+}
+
+/** The classes that JUCE's VST3 client lists, in order: JUCE 8 adds its compatibility class
+    after the component and the controller. */
+constexpr int expectedClassCount = JUCE_MAJOR_VERSION >= 8 ? 3 : 2;
+const char* const expectedCategories[] = { "Audio Module Class", "Component Controller Class", "Plugin Compatibility Class" };
+const char* const expectedSubCategories[] = { "Fx|Dynamics|Mastering", "Fx|Dynamics|Mastering", "" };
+
+juce::String hexOf (const Steinberg::TUID id)
+{
+    juce::String text;
+
+    for (int i = 0; i < 16; ++i)
+        text << juce::String::toHexString ((juce::uint8) id[i]).paddedLeft ('0', 2);
+
+    return text.toUpperCase();
+}
+} // namespace
+
+TEST (HostedPlugin, FactoryListsItsClassesWithTheSdkItWasBuiltWith)
+{
+    withFactory ([] (Steinberg::IPluginFactory& factory)
+                 {
+                     Steinberg::PFactoryInfo info;
+                     ASSERT_EQ (factory.getFactoryInfo (&info), Steinberg::kResultOk);
+                     EXPECT_STREQ (info.vendor, "Tavimo Vazoradid");
+                     EXPECT_EQ (info.flags, 16) << "Unicode";
+
+                     Steinberg::IPluginFactory2* factory2 = nullptr;
+                     ASSERT_EQ (factory.queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
+                     EXPECT_EQ (factory2->countClasses(), expectedClassCount);
+
+                     for (int i = 0; i < juce::jmin (expectedClassCount, (int) factory2->countClasses()); ++i)
+                     {
+                         SCOPED_TRACE (expectedCategories[i]);
+                         Steinberg::PClassInfo2 classInfo;
+                         ASSERT_EQ (factory2->getClassInfo2 (i, &classInfo), Steinberg::kResultOk);
+
+                         EXPECT_STREQ (classInfo.category, expectedCategories[i]);
+                         EXPECT_STREQ (classInfo.name, "Tavimo Limiter");
+                         EXPECT_STREQ (classInfo.vendor, "Tavimo Vazoradid");
+                         EXPECT_STREQ (classInfo.version, "1.0.1");
+                         EXPECT_STREQ (classInfo.subCategories, expectedSubCategories[i]);
+                         // The version numbers in the header of the SDK this build's JUCE carries.
+                         EXPECT_STREQ (classInfo.sdkVersion, TAVIMO_VST3_SDK_STRING);
+                         EXPECT_STREQ (classInfo.sdkVersion, kVstVersionString);
+                     }
+
+                     factory2->release(); });
+}
+
+#if JUCE_MAJOR_VERSION >= 8
+namespace
+{
+/** A stream that keeps what is written into it. */
+class CollectingStream final : public Steinberg::IBStream
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::IBStream::iid) || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid))
+        {
+            *object = this;
+            return Steinberg::kResultOk;
+        }
+
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    // Lives on the test's stack.
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read (void*, Steinberg::int32, Steinberg::int32* numBytesRead) override
+    {
+        if (numBytesRead != nullptr)
+            *numBytesRead = 0;
+
+        return Steinberg::kResultFalse;
+    }
+
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override
+    {
+        if (numBytes < 0)
+            return Steinberg::kInvalidArgument;
+
+        data.append (buffer, (size_t) numBytes);
+
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64, Steinberg::int32, Steinberg::int64*) override { return Steinberg::kNotImplemented; }
+
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* position) override
+    {
+        *position = (Steinberg::int64) data.getSize();
+        return Steinberg::kResultOk;
+    }
+
+    juce::MemoryBlock data;
+};
+} // namespace
+
+// A host asks the compatibility class which older plug-ins this one replaces: none.
+TEST (HostedPlugin, CompatibilityClassNamesNoOlderPlugIns)
+{
+    withFactory ([] (Steinberg::IPluginFactory& factory)
+                 {
+                     Steinberg::PClassInfo classInfo;
+                     ASSERT_EQ (factory.getClassInfo (2, &classInfo), Steinberg::kResultOk);
+                     ASSERT_STREQ (classInfo.category, "Plugin Compatibility Class");
+
+                     Steinberg::IPluginCompatibility* compatibility = nullptr;
+                     ASSERT_EQ (factory.createInstance (classInfo.cid, Steinberg::IPluginCompatibility::iid, reinterpret_cast<void**> (&compatibility)), Steinberg::kResultOk);
+                     ASSERT_NE (compatibility, nullptr);
+
+                     CollectingStream stream;
+                     EXPECT_EQ (compatibility->getCompatibilityJSON (&stream), Steinberg::kResultOk);
+                     compatibility->release();
+
+                     const auto text = stream.data.toString();
+                     const auto parsed = juce::JSON::parse (text);
+                     ASSERT_TRUE (parsed.isArray()) << text;
+                     EXPECT_EQ (parsed.getArray()->size(), 0) << text; });
+}
+#endif
+
+// Hosts read Contents/Resources/moduleinfo.json in place of loading the module, so it must say
+// what the factory says; JUCE 7 writes none.
+TEST (HostedPlugin, ModuleInfoInTheBundleAgreesWithTheFactory)
+{
+    const auto contents = juce::File (builtPluginModulePath).getParentDirectory().getParentDirectory();
+    const auto moduleInfo = contents.getChildFile ("Resources").getChildFile ("moduleinfo.json");
+
+    if (JUCE_MAJOR_VERSION < 8)
+    {
+        EXPECT_FALSE (moduleInfo.exists()) << moduleInfo.getFullPathName();
+        return;
+    }
+
+    ASSERT_TRUE (moduleInfo.existsAsFile()) << moduleInfo.getFullPathName();
+    const auto info = juce::JSON::parse (moduleInfo);
+    ASSERT_TRUE (info.isObject()) << "not JSON: " << moduleInfo.getFullPathName();
+
+    EXPECT_EQ (info["Name"].toString(), "Tavimo Limiter");
+    EXPECT_EQ (info["Version"].toString(), "1.0.1");
+    EXPECT_EQ (info["Factory Info"]["Vendor"].toString(), "Tavimo Vazoradid");
+    EXPECT_TRUE ((bool) info["Factory Info"]["Flags"]["Unicode"]);
+
+    const auto* classes = info["Classes"].getArray();
+    ASSERT_NE (classes, nullptr);
+
+    withFactory ([&] (Steinberg::IPluginFactory& factory)
+                 {
+                     Steinberg::IPluginFactory2* factory2 = nullptr;
+                     ASSERT_EQ (factory.queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
+                     EXPECT_EQ (classes->size(), (int) factory2->countClasses());
+
+                     for (int i = 0; i < juce::jmin (classes->size(), (int) factory2->countClasses()); ++i)
+                     {
+                         Steinberg::PClassInfo2 classInfo;
+                         ASSERT_EQ (factory2->getClassInfo2 (i, &classInfo), Steinberg::kResultOk);
+                         SCOPED_TRACE (classInfo.category);
+
+                         const auto& described = classes->getReference (i);
+                         juce::StringArray subCategories;
+
+                         if (const auto* list = described["Sub Categories"].getArray())
+                             for (const auto& entry : *list)
+                                 subCategories.add (entry.toString());
+
+                         EXPECT_EQ (described["CID"].toString(), hexOf (classInfo.cid));
+                         EXPECT_EQ (described["Category"].toString(), juce::String (classInfo.category));
+                         EXPECT_EQ (described["Name"].toString(), juce::String (classInfo.name));
+                         EXPECT_EQ (described["Vendor"].toString(), juce::String (classInfo.vendor));
+                         EXPECT_EQ (described["Version"].toString(), juce::String (classInfo.version));
+                         EXPECT_EQ (described["SDKVersion"].toString(), juce::String (classInfo.sdkVersion));
+                         EXPECT_EQ (subCategories.joinIntoString ("|"), juce::String (classInfo.subCategories));
+                     }
+
+                     factory2->release(); });
 }
 
 namespace

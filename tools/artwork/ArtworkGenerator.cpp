@@ -8,6 +8,8 @@
 // images together the way the editor lays out its controls and captions, to check by eye
 // that nothing collides.
 
+#include "TypefaceFont.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -76,7 +78,7 @@ juce::Typeface::Ptr loadTypeface (const juce::File& file)
 
 juce::Font fontOf (const juce::Typeface::Ptr& face, float height, float extraKerning = 0.0f)
 {
-    juce::Font font (face);
+    auto font = fontWithTypeface (face);
     font.setHeight (height);
     font.setExtraKerningFactor (extraKerning);
     return font;
@@ -605,6 +607,8 @@ bool writePng (const juce::Image& image, const juce::File& file)
 
 int main (int argc, char* argv[])
 {
+    // Deletes JUCE's font and glyph caches at exit, which JUCE 8's leak checks demand.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::File resources, output, preview;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
