@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
 
 namespace
@@ -114,7 +115,7 @@ TEST_P (MakeupSettling, FollowsTheStagesLossWithThreeSecondsAndTheSpeedCap)
     const auto minimumDb = compressor ? 0.0 : -12.0;
 
     double elapsed = 0.0;
-    double lossDb = 0.0;
+    std::optional<double> lossDb;
 
     for (const auto t : { 1.0, 3.0, 6.0, 10.0, 16.0 })
     {
@@ -123,13 +124,13 @@ TEST_P (MakeupSettling, FollowsTheStagesLossWithThreeSecondsAndTheSpeedCap)
         elapsed = t;
 
         // The loss the stage takes from the steady input, measured on its output.
-        if (lossDb == 0.0)
+        if (! lossDb.has_value())
             lossDb = -20.0 * std::log10 ((double) last.getRMSLevel (0, 0, last.getNumSamples()));
 
         for (int channel = 0; channel < 2; ++channel)
         {
-            EXPECT_NEAR (tracker.makeupDb[(size_t) channel], settledMakeup (lossDb, t, minimumDb, 12.0), 0.005)
-                << "after " << t << " s of a " << lossDb << " dB loss, channel " << channel;
+            EXPECT_NEAR (tracker.makeupDb[(size_t) channel], settledMakeup (*lossDb, t, minimumDb, 12.0), 0.005)
+                << "after " << t << " s of a " << *lossDb << " dB loss, channel " << channel;
             EXPECT_EQ (other.makeupDb[(size_t) channel], 0.0f) << "the switched-off stage's tracker holds";
         }
     }

@@ -167,8 +167,8 @@ TEST_P (DryPathWhileAReportWaits, IsDelayedByTheCurrentLatency)
 
     const auto current = referenceLatency (rate,
                                            getParameter (processor, "lookahead"),
-                                           getParameter (processor, "oversamp") != 0.0f,
-                                           getParameter (processor, "compress") != 0.0f,
+                                           getParameter (processor, "oversamp") > 0.5f,
+                                           getParameter (processor, "compress") > 0.5f,
                                            2,
                                            blockSize);
     ASSERT_NE (current, reported);

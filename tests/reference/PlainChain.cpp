@@ -170,7 +170,10 @@ void PlainChain::updateParameters()
 
 void PlainChain::prepareToPlay (double newSampleRate, int samplesPerBlock, int channels)
 {
+    // Exact: a rate that differs in any bit counts as changed.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wfloat-equal")
     const auto unchanged = channels == numChannels && newSampleRate == sampleRate && samplesPerBlock == blockSize;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     sampleRate = newSampleRate;
     blockSize = samplesPerBlock;
     numChannels = channels;

@@ -24,8 +24,10 @@ void PlainMakeupTracker::prepare (int newNumChannels,
                                   float newMinMakeupDb,
                                   float newMaxRateDbPerSecond)
 {
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wfloat-equal")
     if (newNumChannels != numChannels || (double) sampleRate != newSampleRate || newBlockSize != blockSize)
         needsPrepare = 1;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     const auto oldNumChannels = numChannels;
     numChannels = newNumChannels;
