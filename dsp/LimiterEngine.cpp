@@ -87,19 +87,12 @@ void LimiterEngine::allocateBuffers()
 void LimiterEngine::buildOversampler()
 {
     oversampler.reset();
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numChannels);
     oversamplingLatency.store (0.0f, relaxed);
 
     if (oversamplingOrder.load (relaxed) == 1)
     {
-        oversampler->clearOversamplingStages();
-        oversampler->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                           0.05f,
-                                           -90.0f,
-                                           0.06f,
-                                           -75.0f);
-        oversampler->reset();
-        oversampler->initProcessing ((size_t) blockSize);
+        oversampler = std::make_unique<HalfBandOversampler> (numChannels, 0.05f, -90.0f, 0.06f, -75.0f);
+        oversampler->initProcessing (blockSize);
         oversamplingLatency.store (oversampler->getLatencyInSamples(), relaxed);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalfBandOversampler.h"
 #include "MakeupGainTracker.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -72,7 +73,7 @@ public:
     std::atomic<float> releaseMs { 10.0f };
     std::atomic<float> thresholdSmoothing { 0.01f };
     std::atomic<int> rebuildPending { 0 };
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
     std::atomic<int> oversamplingFactor { 1 };
     std::atomic<int> oversamplingOrder { 0 };
     std::atomic<int> oversamplingOn { 0 };
