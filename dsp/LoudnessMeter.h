@@ -26,17 +26,28 @@ public:
     float getLoudness() const noexcept;
 
 private:
-    using Filter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    /** One filter's state per channel. */
+    struct FilterState
+    {
+        float first = 0.0f;
+        float second = 0.0f;
+    };
+
+    template <size_t lanes>
+    void processChannels (const juce::AudioBuffer<float>& buffer, int firstChannel, int numSamples, int& endIndex, int& endCount) noexcept;
 
     int numChannels = 0;
     double sampleRate = 0.0;
     int ready = 0;
-    Filter highPass;
-    Filter highShelf;
-    juce::AudioBuffer<float> weightedBuffer;
+    // JUCE's designs; their raw coefficients are the ones the filters below run with.
+    juce::dsp::IIR::Coefficients<float> highPass;
+    juce::dsp::IIR::Coefficients<float> highShelf;
+    std::vector<FilterState> highPassState;
+    std::vector<FilterState> highShelfState;
     int binLength = 0;
     int numBins = 0;
-    std::vector<int> binSampleCount;
-    std::vector<int> binIndex;
+    // Every channel gets every sample, so all channels stand at the same place in their bins.
+    int binSampleCount = 0;
+    int binIndex = 0;
     juce::AudioBuffer<float> binEnergy;
 };

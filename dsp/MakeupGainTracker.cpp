@@ -50,8 +50,7 @@ void MakeupGainTracker::measureBefore (const juce::dsp::AudioBlock<float>& block
 
     beforeMeter.process (block);
 
-    for (int c = 0; c < numChannels; ++c)
-        levelBeforeDb[(size_t) c] = beforeMeter.getLevel (c);
+    beforeMeter.getLevels (levelBeforeDb.data());
 }
 
 void MakeupGainTracker::measureAfter (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -61,8 +60,7 @@ void MakeupGainTracker::measureAfter (const juce::dsp::AudioBlock<float>& block)
 
     afterMeter.process (block);
 
-    for (int c = 0; c < numChannels; ++c)
-        levelAfterDb[(size_t) c] = afterMeter.getLevel (c);
+    afterMeter.getLevels (levelAfterDb.data());
 }
 
 void MakeupGainTracker::updateGain (int numSamples, int divisor) noexcept

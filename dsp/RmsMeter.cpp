@@ -15,9 +15,8 @@ void RmsMeter::prepare (int newNumChannels, double newSampleRate)
 
     binEnergy.setSize (numChannels, numBins);
     binEnergy.clear();
-
-    binSampleCount.assign ((size_t) numChannels, 0);
-    binIndex.assign ((size_t) numChannels, 0);
+    binSampleCount = 0;
+    binIndex = 0;
 
     ready = 1;
 }
@@ -30,24 +29,33 @@ void RmsMeter::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (ready == 0 || numSamples == 0)
         return;
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const auto* samples = block.getChannelPointer ((size_t) c);
-        auto* energy = binEnergy.getWritePointer (c);
-        auto& index = binIndex[(size_t) c];
-        auto& count = binSampleCount[(size_t) c];
+    // Each group of channels starts where all stand and moves through the bins alike.
+    auto endIndex = binIndex;
+    auto endCount = binSampleCount;
 
-        energybins::addSquares (samples, numSamples, energy, index, count, binLength, numBins);
-    }
+    energybins::forChannelPairs (numChannels, [&] (auto lanes, int first)
+                                 {
+                                     constexpr auto numLanes = decltype (lanes)::value;
+                                     const float* samples[numLanes];
+                                     float* energy[numLanes];
+
+                                     for (size_t l = 0; l < numLanes; ++l)
+                                     {
+                                         samples[l] = block.getChannelPointer ((size_t) first + l);
+                                         energy[l] = binEnergy.getWritePointer (first + (int) l);
+                                     }
+
+                                     endIndex = binIndex;
+                                     endCount = binSampleCount;
+                                     energybins::addSquares<numLanes> (samples, numSamples, energy, endIndex, endCount, binLength, numBins); });
+
+    binIndex = endIndex;
+    binSampleCount = endCount;
 }
 
-float RmsMeter::getLevel (int channel) const noexcept
+float RmsMeter::levelOf (float binSum) const noexcept
 {
-    if (ready == 0)
-        return -200.0f;
-
-    const auto sum = energybins::sumCompleteBins (binEnergy.getReadPointer (channel), binIndex[(size_t) channel], numBins);
-    auto mean = sum / (float) ((numBins - 1) * binLength);
+    auto mean = binSum / (float) ((numBins - 1) * binLength);
 
     if (! (mean >= 1.0e-21f)) // also catches NaN
         mean = 1.0e-21f;
@@ -58,4 +66,38 @@ float RmsMeter::getLevel (int channel) const noexcept
         level = -200.0f;
 
     return level;
+}
+
+float RmsMeter::getLevel (int channel) const noexcept
+{
+    if (ready == 0)
+        return -200.0f;
+
+    const float* energy[1] = { binEnergy.getReadPointer (channel) };
+    float sum[1];
+    energybins::sumCompleteBins<1> (energy, binIndex, numBins, sum);
+    return levelOf (sum[0]);
+}
+
+void RmsMeter::getLevels (float* levels) const noexcept
+{
+    if (ready == 0)
+    {
+        std::fill (levels, levels + numChannels, -200.0f);
+        return;
+    }
+
+    energybins::forChannelPairs (numChannels, [&] (auto lanes, int first)
+                                 {
+                                     constexpr auto numLanes = decltype (lanes)::value;
+                                     const float* energy[numLanes];
+                                     float sums[numLanes];
+
+                                     for (size_t l = 0; l < numLanes; ++l)
+                                         energy[l] = binEnergy.getReadPointer (first + (int) l);
+
+                                     energybins::sumCompleteBins<numLanes> (energy, binIndex, numBins, sums);
+
+                                     for (size_t l = 0; l < numLanes; ++l)
+                                         levels[(size_t) first + l] = levelOf (sums[l]); });
 }
