@@ -4,7 +4,8 @@
 
 namespace
 {
-/** Outputs summed side by side; each lane runs one output's sum in its own order. */
+/** Outputs summed side by side where no vector registers are at hand; each lane runs one
+    output's sum in its own order. */
 constexpr int lanes = 8;
 
 /** Moves the last `length` values of history[0, length + numSamples) to its front. */
@@ -76,6 +77,34 @@ void HalfBandOversampler::sumPairs (const Phases& phases, const float* history, 
     const auto numTaps = (int) phases.pairTaps.size();
     const auto* newest = history + phases.span;
     int i = 0;
+
+#if JUCE_USE_SIMD && JUCE_INTEL
+    // Sixteen outputs in four registers: enough independent sums to hide the additions' latency.
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        auto sum0 = _mm_setzero_ps();
+        auto sum1 = _mm_setzero_ps();
+        auto sum2 = _mm_setzero_ps();
+        auto sum3 = _mm_setzero_ps();
+
+        for (int t = 0; t < numTaps; ++t)
+        {
+            const auto tap = _mm_set1_ps (taps[t]);
+            const auto* oldest = history + i + t;
+            const auto* latest = newest + i - t;
+
+            sum0 = _mm_add_ps (sum0, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (oldest), _mm_loadu_ps (latest)), tap));
+            sum1 = _mm_add_ps (sum1, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (oldest + 4), _mm_loadu_ps (latest + 4)), tap));
+            sum2 = _mm_add_ps (sum2, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (oldest + 8), _mm_loadu_ps (latest + 8)), tap));
+            sum3 = _mm_add_ps (sum3, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (oldest + 12), _mm_loadu_ps (latest + 12)), tap));
+        }
+
+        _mm_storeu_ps (out + i, sum0);
+        _mm_storeu_ps (out + i + 4, sum1);
+        _mm_storeu_ps (out + i + 8, sum2);
+        _mm_storeu_ps (out + i + 12, sum3);
+    }
+#endif
 
     for (; i + lanes <= numSamples; i += lanes)
     {
