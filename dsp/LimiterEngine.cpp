@@ -1,5 +1,7 @@
 #include "LimiterEngine.h"
 
+#include "Levels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -189,6 +191,46 @@ float LimiterEngine::lookupSoftClip (const std::atomic<float>* table, float posi
     return low + (high - low) * fraction;
 }
 
+void LimiterEngine::lookupSoftClip (const std::atomic<float>* table, float* positions, int numPositions) noexcept
+{
+    int i = 0;
+
+#if JUCE_USE_SIMD && JUCE_INTEL
+    // Four positions at a time, each lane doing what the single lookup does: the truncation
+    // rebuilt from the integer conversion (exact below 2^23, where it also keeps the sign of a
+    // zero; larger values and NaN are already whole), the same limits on the index (max and min
+    // take the bound for NaN), the same interpolation.
+    const auto signBit = _mm_set1_ps (-0.0f);
+    const auto exactLimit = _mm_set1_ps (8388608.0f);
+    const auto infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
+    const auto lowestIndex = _mm_setzero_ps();
+    const auto highestIndex = _mm_set1_ps (7999.0f);
+
+    for (; i + 4 <= numPositions; i += 4)
+    {
+        const auto position = _mm_loadu_ps (positions + i);
+        const auto magnitude = _mm_andnot_ps (signBit, position);
+        const auto small = _mm_cmplt_ps (magnitude, exactLimit);
+        const auto truncated = _mm_or_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_and_ps (small, position))), _mm_and_ps (signBit, position));
+        const auto whole = _mm_or_ps (_mm_and_ps (small, truncated), _mm_andnot_ps (small, position));
+        const auto index = _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (whole, lowestIndex), highestIndex));
+        const auto fraction = _mm_andnot_ps (_mm_cmpeq_ps (magnitude, infinity), _mm_sub_ps (position, whole));
+
+        const auto index0 = _mm_cvtsi128_si32 (index);
+        const auto index1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0x55));
+        const auto index2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xaa));
+        const auto index3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xff));
+
+        const auto low = _mm_setr_ps (table[index0].load (relaxed), table[index1].load (relaxed), table[index2].load (relaxed), table[index3].load (relaxed));
+        const auto high = _mm_setr_ps (table[index0 + 1].load (relaxed), table[index1 + 1].load (relaxed), table[index2 + 1].load (relaxed), table[index3 + 1].load (relaxed));
+        _mm_storeu_ps (positions + i, _mm_add_ps (low, _mm_mul_ps (_mm_sub_ps (high, low), fraction)));
+    }
+#endif
+
+    for (; i < numPositions; ++i)
+        positions[i] = lookupSoftClip (table, positions[i]);
+}
+
 void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     jassert (buffer.getNumChannels() == numChannels);
@@ -258,35 +300,63 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
 
     lookaheadDelay.setDelay (delay);
 
+    // Settings are taken once per block: a change made meanwhile applies from the next one.
+    const auto autoOn = autoThresholdOn.load (relaxed) != 0;
+    const auto userThresholdDb = thresholdDb.load (relaxed);
+    const auto smoothing = thresholdSmoothing.load (relaxed);
+    const auto knee = kneeDb.load (relaxed);
+    const auto halfKnee = halfKneeDb.load (relaxed);
+    const auto attack = attackCoeff.load (relaxed);
+    const auto release = releaseCoeff.load (relaxed);
+
+    // A sample whose level lies at or below the peak cannot raise it, and the peak only decays.
+    // While the peak stays at or above quietFloorDb, a magnitude up to quietMagnitude has such
+    // a level (levels::magnitudeAtMost checks it with the same log10), so its log10 is skipped.
+    constexpr auto quietMarginDb = 0.5f;
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto* samples = block.getChannelPointer ((size_t) c);
         auto* track = thresholdTrack[c].data();
 
+        auto peak = peakLevelDb[c];
+        auto offset = autoThresholdOffsetDb[c].load (relaxed);
+        auto smoothed = smoothedThresholdDb[c].load (relaxed);
+        auto reduction = gainReductionDb[c];
+        auto quietFloorDb = std::numeric_limits<float>::infinity();
+        auto quietMagnitude = -1.0f;
+        auto gainExponent = std::numeric_limits<float>::quiet_NaN();
+        auto gain = 1.0f;
+
         for (int i = 0; i < n; ++i)
         {
             const auto x = samples[i];
-            const auto level = sampleLevelDb (x);
 
-            auto peak = peakLevelDb[c];
-            peak = level > peak ? level : std::max (peak - peakDecay, -200.0f);
-            peakLevelDb[c] = peak;
+            if (std::abs (x) <= quietMagnitude && peak >= quietFloorDb)
+            {
+                peak = std::max (peak - peakDecay, -200.0f);
+            }
+            else
+            {
+                const auto level = sampleLevelDb (x);
+                peak = level > peak ? level : std::max (peak - peakDecay, -200.0f);
 
-            auto offset = autoThresholdOffsetDb[c].load (relaxed);
+                if (! (peak >= quietFloorDb && peak <= quietFloorDb + 6.0f * quietMarginDb))
+                {
+                    quietFloorDb = peak - quietMarginDb;
+                    quietMagnitude = levels::magnitudeAtMost (quietFloorDb);
+                }
+            }
+
             offset = peak >= offset ? peak : std::max (offset - autoDecay, -50.0f);
-            autoThresholdOffsetDb[c].store (offset, relaxed);
 
-            const auto threshold = (autoThresholdOn.load (relaxed) != 0 ? offset : 0.0f) + thresholdDb.load (relaxed);
+            const auto threshold = (autoOn ? offset : 0.0f) + userThresholdDb;
             track[i] = threshold;
 
-            auto smoothed = smoothedThresholdDb[c].load (relaxed);
-            smoothed += (threshold - smoothed) * thresholdSmoothing.load (relaxed);
-            smoothedThresholdDb[c].store (smoothed, relaxed);
+            smoothed += (threshold - smoothed) * smoothing;
 
             // Soft knee, unlimited ratio.
             const auto over = peak - threshold;
-            const auto knee = kneeDb.load (relaxed);
-            const auto halfKnee = halfKneeDb.load (relaxed);
             float target;
 
             if (over < -halfKnee)
@@ -296,15 +366,28 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
             else
                 target = (over + halfKnee) * (over + halfKnee) / (knee + knee);
 
-            auto& reduction = gainReductionDb[c];
-            const auto coeff = target > reduction ? attackCoeff.load (relaxed) : releaseCoeff.load (relaxed);
+            const auto coeff = target > reduction ? attack : release;
             reduction += (target - reduction) * coeff;
+
+            // Equal exponents give equal gains: the exp is taken again only when it changes.
+            const auto exponent = -reduction * dbToNepers;
+
+            if (! (exponent == gainExponent))
+            {
+                gainExponent = exponent;
+                gain = std::exp (exponent);
+            }
 
             // The gain comes from the undelayed sample and lands on the delayed one.
             lookaheadDelay.pushSample (c, x);
             const auto delayed = lookaheadDelay.popSample (c);
-            samples[i] = delayed * std::exp (-reduction * dbToNepers);
+            samples[i] = delayed * gain;
         }
+
+        peakLevelDb[c] = peak;
+        autoThresholdOffsetDb[c].store (offset, relaxed);
+        smoothedThresholdDb[c].store (smoothed, relaxed);
+        gainReductionDb[c] = reduction;
     }
 }
 
@@ -349,26 +432,43 @@ void LimiterEngine::clip (juce::dsp::AudioBlock<float>& block, int n) noexcept
     if (n <= 0) // an empty block has no channel data to point at
         return;
 
+    const auto* table = softClipTable.data();
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto* samples = block.getChannelPointer ((size_t) c);
         const auto* track = thresholdTrack[c].data();
 
-        // The threshold rarely changes from sample to sample: reuse its scale while it holds.
-        auto scaledThreshold = std::numeric_limits<float>::quiet_NaN();
-        auto scale = 1.0f;
-
-        for (int i = 0; i < n; ++i)
+        // The threshold rarely changes from sample to sample: reuse its scale while it holds,
+        // and clip the stretch it holds for as one.
+        for (int start = 0; start < n;)
         {
-            if (! (track[i] == scaledThreshold))
+            const auto scaledThreshold = track[start];
+            const auto scale = std::exp (scaledThreshold * -dbToNepers);
+            auto end = start + 1;
+
+            while (end < n && track[end] == scaledThreshold)
+                ++end;
+
+            // Scale so that the effective threshold maps to 1.0, look up, scale back: the
+            // positions go through a small buffer of their own, in pieces.
+            constexpr int pieceLength = 64;
+            float positions[pieceLength];
+
+            for (int piece = start; piece < end; piece += pieceLength)
             {
-                scaledThreshold = track[i];
-                scale = std::exp (scaledThreshold * -dbToNepers);
+                const auto length = std::min (pieceLength, end - piece);
+
+                for (int i = 0; i < length; ++i)
+                    positions[i] = samples[piece + i] * 2000.0f * scale + 4000.0f;
+
+                lookupSoftClip (table, positions, length);
+
+                for (int i = 0; i < length; ++i)
+                    samples[piece + i] = positions[i] / scale;
             }
 
-            // Scale so that the effective threshold maps to 1.0, look up, scale back.
-            const auto value = lookupSoftClip (softClipTable.data(), samples[i] * 2000.0f * scale + 4000.0f);
-            samples[i] = value / scale;
+            start = end;
         }
     }
 }

@@ -62,6 +62,9 @@ public:
     /** Interpolated lookup of the clip table at a table position (input x 2000 + 4000). Defined for every float. */
     static float lookupSoftClip (const std::atomic<float>* table, float position) noexcept;
 
+    /** The lookup of each position, in place: the same values as one lookup at a time. */
+    static void lookupSoftClip (const std::atomic<float>* table, float* positions, int numPositions) noexcept;
+
     /** The smoothing coefficient of a time in ms at the current processing rate. */
     float smoothingCoefficient (float ms) const noexcept;
 

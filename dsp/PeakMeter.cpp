@@ -1,5 +1,7 @@
 #include "PeakMeter.h"
 
+#include "Levels.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -18,11 +20,6 @@ void PeakMeter::prepare (double sampleRate, int newNumChannels) noexcept
     std::memcpy (&justAboveOneTenth, &justAboveOneTenthBits, sizeof (float));
 
     samplesPerSlot = (int) std::ceil ((float) sampleRate * justAboveOneTenth);
-}
-
-float PeakMeter::levelOf (float magnitude) noexcept
-{
-    return 20.0f * std::log10 (magnitude);
 }
 
 float PeakMeter::largestMagnitude (const float* samples, int numSamples) noexcept
@@ -87,9 +84,9 @@ void PeakMeter::process (const juce::AudioBuffer<float>& buffer, int numSamples)
             const auto* samples = channels[c] + start;
             const auto largest = largestMagnitude (samples, length);
 
-            if (largest <= monotoneLimit)
+            if (largest <= levels::monotoneLimit)
             {
-                const auto level = levelOf (largest);
+                const auto level = levels::ofMagnitude (largest);
 
                 if (level > slotMax)
                     slotMax = level;
@@ -99,7 +96,7 @@ void PeakMeter::process (const juce::AudioBuffer<float>& buffer, int numSamples)
                 for (int i = 0; i < length; ++i)
                 {
                     const auto magnitude = std::abs (samples[i]);
-                    const auto level = levelOf (magnitude > 1.0e-21f ? magnitude : 1.0e-21f);
+                    const auto level = levels::ofMagnitude (magnitude > 1.0e-21f ? magnitude : 1.0e-21f);
 
                     if (level > slotMax)
                         slotMax = level;

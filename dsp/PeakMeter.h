@@ -32,13 +32,6 @@ public:
         return slots;
     }
 
-    /** 20 log10 of a magnitude, as the meter takes it for every sample. */
-    static float levelOf (float magnitude) noexcept;
-
-    /** Magnitudes up to here have levels that never fall as the magnitude grows (checked for
-        every float from 1e-21 up to it by the meter's tests). */
-    static constexpr float monotoneLimit = 16.0f;
-
     int samplesPerSlot = 1;
     int numChannels = 2;
     std::array<std::array<float, 30>, 2> slotMaxDb { silentSlots(), silentSlots() };

@@ -1,4 +1,5 @@
 #include "PeakMeter.h"
+#include "Levels.h"
 #include "helpers/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -437,7 +438,7 @@ TEST (PeakMeterLevels, NeverFallAsTheMagnitudeGrows)
     std::uint32_t first, last;
     const auto floor = 1.0e-21f;
     std::memcpy (&first, &floor, sizeof (float));
-    std::memcpy (&last, &PeakMeter::monotoneLimit, sizeof (float));
+    std::memcpy (&last, &levels::monotoneLimit, sizeof (float));
 
     // Four stretches of the floats side by side, each overlapping the next by one float.
     constexpr std::uint32_t numParts = 4;
@@ -453,12 +454,12 @@ TEST (PeakMeterLevels, NeverFallAsTheMagnitudeGrows)
                                 const auto end = std::min (last, begin + partLength);
                                 float x;
                                 std::memcpy (&x, &begin, sizeof (float));
-                                auto previous = PeakMeter::levelOf (x);
+                                auto previous = levels::ofMagnitude (x);
 
                                 for (auto bits = begin + 1; bits <= end; ++bits)
                                 {
                                     std::memcpy (&x, &bits, sizeof (float));
-                                    const auto level = PeakMeter::levelOf (x);
+                                    const auto level = levels::ofMagnitude (x);
 
                                     if (level < previous)
                                     {
