@@ -81,9 +81,12 @@ void LimiterEngine::allocateBuffers()
     compTracker.prepare (numChannels, rate * factor, blockSize * factor, 3.0f, 12.0f, 0.0f, 0.2f);
     clipTracker.prepare (numChannels, rate * factor, blockSize * factor, 3.0f, 12.0f, -12.0f, 0.2f);
 
-    lookaheadDelay.reset();
-    lookaheadDelay.prepare ({ rate * factor, (juce::uint32) (blockSize * factor), (juce::uint32) numChannels });
-    lookaheadDelay.setMaximumDelayInSamples (maxLookaheadSamples);
+    static_assert (lookaheadRingSize > maxLookaheadSamples && (lookaheadRingSize & (lookaheadRingSize - 1)) == 0);
+
+    for (auto& ring : lookaheadRing)
+        ring.assign ((size_t) lookaheadRingSize, 0.0f);
+
+    lookaheadWriteIndex = 0;
 }
 
 void LimiterEngine::buildOversampler()
@@ -298,7 +301,9 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
     if (n <= 0) // an empty block has no channel data to point at
         return;
 
-    lookaheadDelay.setDelay (delay);
+    // The delay as JUCE's DelayLine took it, limited to its longest and rounded down.
+    const auto delaySamples = (int) std::floor (juce::jlimit (0.0f, (float) maxLookaheadSamples, delay));
+    constexpr auto ringMask = lookaheadRingSize - 1;
 
     // Settings are taken once per block: a change made meanwhile applies from the next one.
     const auto autoOn = autoThresholdOn.load (relaxed) != 0;
@@ -318,6 +323,7 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
     {
         auto* samples = block.getChannelPointer ((size_t) c);
         auto* track = thresholdTrack[c].data();
+        auto* ring = lookaheadRing[c].data();
 
         auto peak = peakLevelDb[c];
         auto offset = autoThresholdOffsetDb[c].load (relaxed);
@@ -379,8 +385,9 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
             }
 
             // The gain comes from the undelayed sample and lands on the delayed one.
-            lookaheadDelay.pushSample (c, x);
-            const auto delayed = lookaheadDelay.popSample (c);
+            const auto writeIndex = lookaheadWriteIndex + i;
+            ring[writeIndex & ringMask] = x;
+            const auto delayed = ring[(writeIndex + lookaheadRingSize - delaySamples) & ringMask];
             samples[i] = delayed * gain;
         }
 
@@ -389,6 +396,8 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
         smoothedThresholdDb[c].store (smoothed, relaxed);
         gainReductionDb[c] = reduction;
     }
+
+    lookaheadWriteIndex = (lookaheadWriteIndex + n) & ringMask;
 }
 
 void LimiterEngine::trackThreshold (juce::dsp::AudioBlock<float>& block, int n, float autoDecay) noexcept

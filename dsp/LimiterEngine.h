@@ -103,7 +103,11 @@ public:
     int blockSize = 4096;
     std::atomic<float> kneeDb { 4.0f };
     std::atomic<float> halfKneeDb { 2.0f };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> lookaheadDelay { maxLookaheadSamples };
+    /** The look-ahead delay per channel: a ring holding more than the longest delay, so that
+        a delay of d reads the sample written d samples before, or silence before the start. */
+    static constexpr int lookaheadRingSize = 65536;
+    std::vector<float> lookaheadRing[2];
+    int lookaheadWriteIndex = 0;
 
 private:
     void buildOversampler();
