@@ -32,38 +32,99 @@ void LoudnessMeter::prepare (int newNumChannels, double newSampleRate, int block
 }
 
 template <size_t lanes>
-void LoudnessMeter::processChannels (const juce::AudioBuffer<float>& buffer, int firstChannel, int numSamples, int& endIndex, int& endCount) noexcept
+void LoudnessMeter::weigh (const Lane (&lane)[lanes], int numSamples, int& index, int& count, int binLength, int numBins) noexcept
 {
     // Per channel and sample these are the operations of JUCE's first- and second-order
     // IIR::Filter (transposed direct form II, the same products and sums in the same order),
     // then the square summed into the bin. Channels run side by side only so that their
     // recursions overlap in time; each keeps its own order. JUCE snaps the states to zero at
     // the end of each block, and so does this.
-    const auto* hp = highPass.getRawCoefficients();  // b0, b1, a1
-    const auto* hs = highShelf.getRawCoefficients(); // b0, b1, b2, a1, a2
-
-    const float* samples[lanes];
-    float* energy[lanes];
     FilterState high[lanes];
     FilterState shelf[lanes];
     float bin[lanes];
-    auto index = binIndex;
-    auto count = binSampleCount;
 
     for (size_t l = 0; l < lanes; ++l)
     {
-        samples[l] = buffer.getReadPointer (firstChannel + (int) l);
-        energy[l] = binEnergy.getWritePointer (firstChannel + (int) l);
-        high[l] = highPassState[(size_t) firstChannel + l];
-        shelf[l] = highShelfState[(size_t) firstChannel + l];
-        bin[l] = energy[l][index];
+        high[l] = *lane[l].high;
+        shelf[l] = *lane[l].shelf;
+        bin[l] = lane[l].energy[index];
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+#if JUCE_USE_SIMD && JUCE_INTEL
+    if constexpr (lanes == 4)
+    {
+        // Four channels in one register, each lane with its own coefficients and state.
+        const auto coefficient = [&lane] (bool shelfFilter, int k)
+        { return _mm_setr_ps ((shelfFilter ? lane[0].hs : lane[0].hp)[k], (shelfFilter ? lane[1].hs : lane[1].hp)[k], (shelfFilter ? lane[2].hs : lane[2].hp)[k], (shelfFilter ? lane[3].hs : lane[3].hp)[k]); };
+        const auto hp0 = coefficient (false, 0), hp1 = coefficient (false, 1), hp2 = coefficient (false, 2);
+        const auto hs0 = coefficient (true, 0), hs1 = coefficient (true, 1), hs2 = coefficient (true, 2), hs3 = coefficient (true, 3), hs4 = coefficient (true, 4);
+
+        auto highFirst = _mm_setr_ps (high[0].first, high[1].first, high[2].first, high[3].first);
+        auto shelfFirst = _mm_setr_ps (shelf[0].first, shelf[1].first, shelf[2].first, shelf[3].first);
+        auto shelfSecond = _mm_setr_ps (shelf[0].second, shelf[1].second, shelf[2].second, shelf[3].second);
+        auto bins = _mm_setr_ps (bin[0], bin[1], bin[2], bin[3]);
+
+        for (; i < numSamples; ++i)
+        {
+            const auto input = _mm_setr_ps (lane[0].samples[i], lane[1].samples[i], lane[2].samples[i], lane[3].samples[i]);
+            const auto highPassed = _mm_add_ps (_mm_mul_ps (input, hp0), highFirst);
+            highFirst = _mm_sub_ps (_mm_mul_ps (input, hp1), _mm_mul_ps (highPassed, hp2));
+
+            const auto weighted = _mm_add_ps (_mm_mul_ps (highPassed, hs0), shelfFirst);
+            shelfFirst = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (highPassed, hs1), _mm_mul_ps (weighted, hs3)), shelfSecond);
+            shelfSecond = _mm_sub_ps (_mm_mul_ps (highPassed, hs2), _mm_mul_ps (weighted, hs4));
+
+            bins = _mm_add_ps (bins, _mm_mul_ps (weighted, weighted));
+
+            if (++count >= binLength)
+            {
+                alignas (16) float complete[4];
+                _mm_store_ps (complete, bins);
+
+                for (size_t l = 0; l < lanes; ++l)
+                    lane[l].energy[index] = complete[l];
+
+                bins = _mm_setzero_ps();
+
+                if (++index >= numBins)
+                    index = 0;
+
+                count = 0;
+            }
+        }
+
+        alignas (16) float values[4];
+        _mm_store_ps (values, bins);
+
+        for (size_t l = 0; l < lanes; ++l)
+            bin[l] = values[l];
+
+        _mm_store_ps (values, highFirst);
+
+        for (size_t l = 0; l < lanes; ++l)
+            high[l].first = values[l];
+
+        _mm_store_ps (values, shelfFirst);
+
+        for (size_t l = 0; l < lanes; ++l)
+            shelf[l].first = values[l];
+
+        _mm_store_ps (values, shelfSecond);
+
+        for (size_t l = 0; l < lanes; ++l)
+            shelf[l].second = values[l];
+    }
+#endif
+
+    for (; i < numSamples; ++i)
     {
         for (size_t l = 0; l < lanes; ++l)
         {
-            const auto input = samples[l][i];
+            const auto* hp = lane[l].hp; // b0, b1, a1
+            const auto* hs = lane[l].hs; // b0, b1, b2, a1, a2
+            const auto input = lane[l].samples[i];
             const auto highPassed = input * hp[0] + high[l].first;
             high[l].first = (input * hp[1]) - (highPassed * hp[2]);
 
@@ -78,7 +139,7 @@ void LoudnessMeter::processChannels (const juce::AudioBuffer<float>& buffer, int
         {
             for (size_t l = 0; l < lanes; ++l)
             {
-                energy[l][index] = bin[l];
+                lane[l].energy[index] = bin[l];
                 bin[l] = 0.0f;
             }
 
@@ -89,18 +150,25 @@ void LoudnessMeter::processChannels (const juce::AudioBuffer<float>& buffer, int
         }
     }
 
-    endIndex = index;
-    endCount = count;
-
     for (size_t l = 0; l < lanes; ++l)
     {
-        energy[l][index] = bin[l];
+        lane[l].energy[index] = bin[l];
         juce::dsp::util::snapToZero (high[l].first);
         juce::dsp::util::snapToZero (shelf[l].first);
         juce::dsp::util::snapToZero (shelf[l].second);
-        highPassState[(size_t) firstChannel + l] = high[l];
-        highShelfState[(size_t) firstChannel + l] = shelf[l];
+        *lane[l].high = high[l];
+        *lane[l].shelf = shelf[l];
     }
+}
+
+LoudnessMeter::Lane LoudnessMeter::laneOf (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    return { buffer.getReadPointer (channel),
+             binEnergy.getWritePointer (channel),
+             &highPassState[(size_t) channel],
+             &highShelfState[(size_t) channel],
+             highPass.getRawCoefficients(),
+             highShelf.getRawCoefficients() };
 }
 
 void LoudnessMeter::process (const juce::AudioBuffer<float>& buffer)
@@ -116,13 +184,50 @@ void LoudnessMeter::process (const juce::AudioBuffer<float>& buffer)
     int channel = 0;
 
     for (; channel + 2 <= numChannels; channel += 2)
-        processChannels<2> (buffer, channel, numSamples, endIndex, endCount);
+    {
+        const Lane lanes[] = { laneOf (buffer, channel), laneOf (buffer, channel + 1) };
+        endIndex = binIndex;
+        endCount = binSampleCount;
+        weigh (lanes, numSamples, endIndex, endCount, binLength, numBins);
+    }
 
     if (channel < numChannels)
-        processChannels<1> (buffer, channel, numSamples, endIndex, endCount);
+    {
+        const Lane lanes[] = { laneOf (buffer, channel) };
+        endIndex = binIndex;
+        endCount = binSampleCount;
+        weigh (lanes, numSamples, endIndex, endCount, binLength, numBins);
+    }
 
     binIndex = endIndex;
     binSampleCount = endCount;
+}
+
+void LoudnessMeter::processTogether (LoudnessMeter& first, const juce::AudioBuffer<float>& firstBuffer, LoudnessMeter& second, const juce::AudioBuffer<float>& secondBuffer)
+{
+    const auto numSamples = firstBuffer.getNumSamples();
+
+    // Two stereo meters standing at the same place in equal rings: their four channels run as
+    // one group. Anything else runs meter by meter, which gives the same bits.
+    const auto alike = first.ready != 0 && second.ready != 0 && first.numChannels == 2 && second.numChannels == 2 && numSamples == secondBuffer.getNumSamples() && first.binLength == second.binLength && first.numBins == second.numBins && first.binIndex == second.binIndex && first.binSampleCount == second.binSampleCount;
+
+    if (! alike || numSamples == 0)
+    {
+        first.process (firstBuffer);
+        second.process (secondBuffer);
+        return;
+    }
+
+    const Lane lanes[] = { first.laneOf (firstBuffer, 0), first.laneOf (firstBuffer, 1), second.laneOf (secondBuffer, 0), second.laneOf (secondBuffer, 1) };
+    auto index = first.binIndex;
+    auto count = first.binSampleCount;
+    weigh (lanes, numSamples, index, count, first.binLength, first.numBins);
+
+    for (auto* meter : { &first, &second })
+    {
+        meter->binIndex = index;
+        meter->binSampleCount = count;
+    }
 }
 
 float LoudnessMeter::getLoudness() const noexcept

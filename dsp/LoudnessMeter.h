@@ -22,6 +22,9 @@ public:
     /** Adds the whole buffer, which must have numChannels channels. Does nothing before prepare. */
     void process (const juce::AudioBuffer<float>& buffer);
 
+    /** first.process (firstBuffer), then second.process (secondBuffer); the two in one pass where they allow it. */
+    static void processTogether (LoudnessMeter& first, const juce::AudioBuffer<float>& firstBuffer, LoudnessMeter& second, const juce::AudioBuffer<float>& secondBuffer);
+
     /** The loudness in dB: never below -200 and never NaN. */
     float getLoudness() const noexcept;
 
@@ -33,8 +36,21 @@ private:
         float second = 0.0f;
     };
 
+    /** One channel's samples, bins, filter states and coefficients. */
+    struct Lane
+    {
+        const float* samples;
+        float* energy;
+        FilterState* high;
+        FilterState* shelf;
+        const float* hp;
+        const float* hs;
+    };
+
+    Lane laneOf (const juce::AudioBuffer<float>& buffer, int channel) noexcept;
+
     template <size_t lanes>
-    void processChannels (const juce::AudioBuffer<float>& buffer, int firstChannel, int numSamples, int& endIndex, int& endCount) noexcept;
+    static void weigh (const Lane (&lane)[lanes], int numSamples, int& index, int& count, int binLength, int numBins) noexcept;
 
     int numChannels = 0;
     double sampleRate = 0.0;

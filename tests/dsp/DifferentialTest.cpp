@@ -297,3 +297,85 @@ INSTANTIATE_TEST_SUITE_P (Walks,
                                              MeterWalkCase { "five_channels", 5, 48000.0, 88200.0 }),
                           [] (const ::testing::TestParamInfo<MeterWalkCase>& walk)
                           { return std::string (walk.param.label); });
+
+namespace
+{
+struct PairCase
+{
+    const char* label;
+    int numChannels;
+    int headStart; // samples the second meter gets alone first, so that the two stand apart in their bins
+};
+
+std::ostream& operator<< (std::ostream& stream, const PairCase& c)
+{
+    return stream << c.label;
+}
+
+class LoudnessPair : public ::testing::TestWithParam<PairCase>
+{
+};
+} // namespace
+
+// Two meters measured in one pass read what each reads measured alone.
+TEST_P (LoudnessPair, TogetherReadsAsAlone)
+{
+    const auto& c = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr int numSamples = 60000;
+    const auto firstInput = comparisonsignals::make (Kind::special, c.numChannels, numSamples, rate);
+    const auto secondInput = climbingNoise (c.numChannels, numSamples);
+
+    LoudnessMeter first, second;
+    reference::PlainLoudnessMeter plainFirst, plainSecond;
+
+    for (auto* meter : { &first, &second })
+        meter->prepare (c.numChannels, rate, 4096);
+
+    for (auto* meter : { &plainFirst, &plainSecond })
+        meter->prepare (c.numChannels, rate, 4096);
+
+    if (c.headStart > 0)
+    {
+        juce::AudioBuffer<float> head (c.numChannels, c.headStart);
+
+        for (int ch = 0; ch < c.numChannels; ++ch)
+            head.copyFrom (ch, 0, secondInput, ch, 0, c.headStart);
+
+        second.process (head);
+        plainSecond.process (head);
+    }
+
+    juce::Random random (91);
+    juce::AudioBuffer<float> firstBlock, secondBlock;
+
+    for (int start = 0, b = 0; start < numSamples; ++b)
+    {
+        const auto length = std::min (random.nextInt (600), numSamples - start);
+        firstBlock.setSize (c.numChannels, length, false, false, true);
+        secondBlock.setSize (c.numChannels, length, false, false, true);
+
+        for (int ch = 0; ch < c.numChannels; ++ch)
+        {
+            firstBlock.copyFrom (ch, 0, firstInput, ch, start, length);
+            secondBlock.copyFrom (ch, 0, secondInput, ch, start, length);
+        }
+
+        LoudnessMeter::processTogether (first, firstBlock, second, secondBlock);
+        plainFirst.process (firstBlock);
+        plainSecond.process (secondBlock);
+
+        const auto where = "block " + std::to_string (b) + " (" + std::to_string (length) + " samples from " + std::to_string (start) + ")";
+        ASSERT_TRUE (sameBits (first.getLoudness(), plainFirst.getLoudness(), "first loudness")) << where;
+        ASSERT_TRUE (sameBits (second.getLoudness(), plainSecond.getLoudness(), "second loudness")) << where;
+        start += length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pairs,
+                          LoudnessPair,
+                          ::testing::Values (PairCase { "stereo_in_step", 2, 0 },
+                                             PairCase { "stereo_apart", 2, 37 },
+                                             PairCase { "mono", 1, 0 }),
+                          [] (const ::testing::TestParamInfo<PairCase>& pair)
+                          { return std::string (pair.param.label); });
