@@ -235,7 +235,6 @@ float LoudnessMeter::getLoudness() const noexcept
     if (ready == 0)
         return -200.0f;
 
-    const auto norm = 1.0f / (float) ((numBins - 1) * binLength);
     auto sum = 0.0f;
 
     // The bin sums of two channels at a time, each in its own order; the channels then join
@@ -252,18 +251,52 @@ float LoudnessMeter::getLoudness() const noexcept
                                      energybins::sumCompleteBins<numLanes> (energy, binIndex, numBins, binSums);
 
                                      for (size_t l = 0; l < numLanes; ++l)
-                                     {
-                                         auto meanSquare = binSums[l] * norm;
+                                         addChannel (sum, first + (int) l, binSums[l]); });
 
-                                         if (! (meanSquare >= 1.0e-21f)) // also catches NaN
-                                             meanSquare = 1.0e-21f;
+    return loudnessOf (sum);
+}
 
-                                         // The fifth and sixth channels (surrounds) count 1.4 times.
-                                         const auto c = first + (int) l;
-                                         const auto weight = (c == 4 || c == 5) ? 1.4f : 1.0f;
-                                         sum += weight * meanSquare;
-                                     } });
+void LoudnessMeter::getLoudnessTogether (const LoudnessMeter& first, const LoudnessMeter& second, float& firstLoudness, float& secondLoudness) noexcept
+{
+    // Two stereo meters with equal rings at the same place: their four bin sums run side by side.
+    const auto alike = first.ready != 0 && second.ready != 0 && first.numChannels == 2 && second.numChannels == 2 && first.numBins == second.numBins && first.binIndex == second.binIndex;
 
+    if (! alike)
+    {
+        firstLoudness = first.getLoudness();
+        secondLoudness = second.getLoudness();
+        return;
+    }
+
+    const float* energy[4] = { first.binEnergy.getReadPointer (0), first.binEnergy.getReadPointer (1), second.binEnergy.getReadPointer (0), second.binEnergy.getReadPointer (1) };
+    float binSums[4];
+    energybins::sumCompleteBins<4> (energy, first.binIndex, first.numBins, binSums);
+
+    auto firstSum = 0.0f;
+    first.addChannel (firstSum, 0, binSums[0]);
+    first.addChannel (firstSum, 1, binSums[1]);
+    firstLoudness = first.loudnessOf (firstSum);
+
+    auto secondSum = 0.0f;
+    second.addChannel (secondSum, 0, binSums[2]);
+    second.addChannel (secondSum, 1, binSums[3]);
+    secondLoudness = second.loudnessOf (secondSum);
+}
+
+void LoudnessMeter::addChannel (float& sum, int channel, float binSum) const noexcept
+{
+    auto meanSquare = binSum * (1.0f / (float) ((numBins - 1) * binLength));
+
+    if (! (meanSquare >= 1.0e-21f)) // also catches NaN
+        meanSquare = 1.0e-21f;
+
+    // The fifth and sixth channels (surrounds) count 1.4 times.
+    const auto weight = (channel == 4 || channel == 5) ? 1.4f : 1.0f;
+    sum += weight * meanSquare;
+}
+
+float LoudnessMeter::loudnessOf (float sum) noexcept
+{
     auto result = 10.0f * std::log10 (sum) - 0.621f;
 
     if (! (result >= -200.0f))

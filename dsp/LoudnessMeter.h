@@ -28,6 +28,9 @@ public:
     /** The loudness in dB: never below -200 and never NaN. */
     float getLoudness() const noexcept;
 
+    /** Both meters' getLoudness, in one pass over their bins where they allow it. */
+    static void getLoudnessTogether (const LoudnessMeter& first, const LoudnessMeter& second, float& firstLoudness, float& secondLoudness) noexcept;
+
 private:
     /** One filter's state per channel. */
     struct FilterState
@@ -46,6 +49,12 @@ private:
         const float* hp;
         const float* hs;
     };
+
+    /** Adds one channel's mean square, from the sum of its complete bins, to the total. */
+    void addChannel (float& sum, int channel, float binSum) const noexcept;
+
+    /** The read-out of the channels' total. */
+    static float loudnessOf (float sum) noexcept;
 
     Lane laneOf (const juce::AudioBuffer<float>& buffer, int channel) noexcept;
 

@@ -317,7 +317,7 @@ class LoudnessPair : public ::testing::TestWithParam<PairCase>
 };
 } // namespace
 
-// Two meters measured in one pass read what each reads measured alone.
+// Two meters measured and read in one pass read what each reads measured alone.
 TEST_P (LoudnessPair, TogetherReadsAsAlone)
 {
     const auto& c = GetParam();
@@ -368,6 +368,11 @@ TEST_P (LoudnessPair, TogetherReadsAsAlone)
         const auto where = "block " + std::to_string (b) + " (" + std::to_string (length) + " samples from " + std::to_string (start) + ")";
         ASSERT_TRUE (sameBits (first.getLoudness(), plainFirst.getLoudness(), "first loudness")) << where;
         ASSERT_TRUE (sameBits (second.getLoudness(), plainSecond.getLoudness(), "second loudness")) << where;
+
+        float firstLoudness, secondLoudness;
+        LoudnessMeter::getLoudnessTogether (first, second, firstLoudness, secondLoudness);
+        ASSERT_TRUE (sameBits (firstLoudness, plainFirst.getLoudness(), "first loudness read together")) << where;
+        ASSERT_TRUE (sameBits (secondLoudness, plainSecond.getLoudness(), "second loudness read together")) << where;
         start += length;
     }
 }
