@@ -256,9 +256,8 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
     if (rebuildPending.exchange (0) != 0 || oversamplingReady == 0)
         updateOversampling();
 
-    workBuffer = buffer;
-
-    juce::dsp::AudioBlock<float> baseBlock (workBuffer);
+    // In place: every stage reads the block before it writes it, as it did on a copy.
+    juce::dsp::AudioBlock<float> baseBlock (buffer);
     const auto factor = oversamplingFactor.load (relaxed);
     // An empty block has nothing to filter; JUCE's oversampler is not meant to see one.
     const auto oversampling = oversamplingOrder.load (relaxed) > 0 && oversampler != nullptr && numSamples > 0;
@@ -292,8 +291,6 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
 
     if (oversampling)
         oversampler->processSamplesDown (baseBlock);
-
-    buffer = workBuffer;
 }
 
 void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float peakDecay, float autoDecay, float delay) noexcept

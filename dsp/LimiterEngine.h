@@ -91,7 +91,6 @@ public:
     std::atomic<float> autoThresholdDecayPerSample { 0.01f };
     std::atomic<int> compressorOn { 1 };
     std::atomic<int> clipperOn { 1 };
-    juce::AudioBuffer<float> workBuffer;
     std::vector<float> thresholdTrack[2];
     std::atomic<float> smoothedThresholdDb[2] = { { 0.0f }, { 0.0f } };
     std::array<std::atomic<float>, tableSize> softClipTable;
