@@ -402,34 +402,39 @@ void LimiterEngine::trackThreshold (juce::dsp::AudioBlock<float>& block, int n, 
     if (n <= 0) // an empty block has no channel data to point at
         return;
 
+    // Settings are taken once per block: a change made meanwhile applies from the next one.
+    const auto autoOn = autoThresholdOn.load (relaxed) != 0;
+    const auto userThresholdDb = thresholdDb.load (relaxed);
+    const auto smoothing = thresholdSmoothing.load (relaxed);
+
     for (int c = 0; c < numChannels; ++c)
     {
         const auto* samples = block.getChannelPointer ((size_t) c);
         auto* track = thresholdTrack[c].data();
+        auto offset = autoThresholdOffsetDb[c].load (relaxed);
+        auto smoothed = smoothedThresholdDb[c].load (relaxed);
 
         for (int i = 0; i < n; ++i)
         {
             float threshold;
 
-            if (autoThresholdOn.load (relaxed) != 0)
+            if (autoOn)
             {
                 const auto level = sampleLevelDb (samples[i]);
-                auto offset = autoThresholdOffsetDb[c].load (relaxed);
                 offset = level >= offset ? level : std::max (offset - autoDecay, -50.0f);
-                autoThresholdOffsetDb[c].store (offset, relaxed);
-                threshold = offset + thresholdDb.load (relaxed);
+                threshold = offset + userThresholdDb;
             }
             else
             {
-                threshold = thresholdDb.load (relaxed);
+                threshold = userThresholdDb;
             }
 
             track[i] = threshold;
-
-            auto smoothed = smoothedThresholdDb[c].load (relaxed);
-            smoothed += (threshold - smoothed) * thresholdSmoothing.load (relaxed);
-            smoothedThresholdDb[c].store (smoothed, relaxed);
+            smoothed += (threshold - smoothed) * smoothing;
         }
+
+        autoThresholdOffsetDb[c].store (offset, relaxed);
+        smoothedThresholdDb[c].store (smoothed, relaxed);
     }
 }
 
