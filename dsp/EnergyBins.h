@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cstddef>
 #include <type_traits>
 
@@ -21,7 +23,45 @@ void addSquares (const float* const* samples, int numSamples, float* const* ener
     for (size_t l = 0; l < lanes; ++l)
         bin[l] = energy[l][index];
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+#if JUCE_USE_SIMD && JUCE_INTEL
+    if constexpr (lanes == 4)
+    {
+        // Four bins in one register.
+        auto bins = _mm_setr_ps (bin[0], bin[1], bin[2], bin[3]);
+
+        for (; i < numSamples; ++i)
+        {
+            const auto x = _mm_setr_ps (samples[0][i], samples[1][i], samples[2][i], samples[3][i]);
+            bins = _mm_add_ps (bins, _mm_mul_ps (x, x));
+
+            if (++count >= binLength)
+            {
+                alignas (16) float complete[4];
+                _mm_store_ps (complete, bins);
+
+                for (size_t l = 0; l < lanes; ++l)
+                    energy[l][index] = complete[l];
+
+                bins = _mm_setzero_ps();
+
+                if (++index >= numBins)
+                    index = 0;
+
+                count = 0;
+            }
+        }
+
+        alignas (16) float filling[4];
+        _mm_store_ps (filling, bins);
+
+        for (size_t l = 0; l < lanes; ++l)
+            bin[l] = filling[l];
+    }
+#endif
+
+    for (; i < numSamples; ++i)
     {
         for (size_t l = 0; l < lanes; ++l)
         {

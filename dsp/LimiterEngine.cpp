@@ -269,11 +269,20 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
     const auto autoDecay = autoThresholdDecayPerSample.load (relaxed) / divisor;
     const auto delay = (float) lookaheadSamples.load (relaxed) * divisor;
 
-    if (compressorOn.load (relaxed) != 0)
+    const auto compressing = compressorOn.load (relaxed) != 0;
+    const auto clipping = clipperOn.load (relaxed) != 0;
+
+    if (compressing)
     {
         compTracker.measureBefore (block);
         compress (block, n, peakDecay, autoDecay, delay);
-        compTracker.measureAfter (block);
+
+        // The compressor's output is the clipper's input: both trackers measure it in one pass.
+        if (clipping)
+            MakeupGainTracker::measureAfterAndBefore (compTracker, clipTracker, block);
+        else
+            compTracker.measureAfter (block);
+
         updateTracker (compTracker, n);
     }
     else
@@ -281,9 +290,11 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
         trackThreshold (block, n, autoDecay);
     }
 
-    if (clipperOn.load (relaxed) != 0)
+    if (clipping)
     {
-        clipTracker.measureBefore (block);
+        if (! compressing)
+            clipTracker.measureBefore (block);
+
         clip (block, n);
         clipTracker.measureAfter (block);
         updateTracker (clipTracker, n);

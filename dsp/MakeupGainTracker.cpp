@@ -63,6 +63,20 @@ void MakeupGainTracker::measureAfter (const juce::dsp::AudioBlock<float>& block)
     afterMeter.getLevels (levelAfterDb.data());
 }
 
+void MakeupGainTracker::measureAfterAndBefore (MakeupGainTracker& finished, MakeupGainTracker& next, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (finished.prepared == 0 || next.prepared == 0)
+    {
+        finished.measureAfter (block);
+        next.measureBefore (block);
+        return;
+    }
+
+    RmsMeter::processTogether (finished.afterMeter, next.beforeMeter, block);
+    finished.afterMeter.getLevels (finished.levelAfterDb.data());
+    next.beforeMeter.getLevels (next.levelBeforeDb.data());
+}
+
 void MakeupGainTracker::updateGain (int numSamples, int divisor) noexcept
 {
     // An empty block covers no time: the rate would be infinite and the step undefined.

@@ -53,6 +53,34 @@ void RmsMeter::process (const juce::dsp::AudioBlock<float>& block) noexcept
     binSampleCount = endCount;
 }
 
+void RmsMeter::processTogether (RmsMeter& first, RmsMeter& second, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+
+    // Two stereo meters standing at the same place in equal rings: their four bins fill side
+    // by side, each in its own order. Anything else runs meter by meter, with the same bits.
+    const auto alike = first.ready != 0 && second.ready != 0 && first.numChannels == 2 && second.numChannels == 2 && first.binLength == second.binLength && first.numBins == second.numBins && first.binIndex == second.binIndex && first.binSampleCount == second.binSampleCount;
+
+    if (! alike || numSamples == 0)
+    {
+        first.process (block);
+        second.process (block);
+        return;
+    }
+
+    const float* samples[4] = { block.getChannelPointer (0), block.getChannelPointer (1), block.getChannelPointer (0), block.getChannelPointer (1) };
+    float* energy[4] = { first.binEnergy.getWritePointer (0), first.binEnergy.getWritePointer (1), second.binEnergy.getWritePointer (0), second.binEnergy.getWritePointer (1) };
+    auto index = first.binIndex;
+    auto count = first.binSampleCount;
+    energybins::addSquares<4> (samples, numSamples, energy, index, count, first.binLength, first.numBins);
+
+    for (auto* meter : { &first, &second })
+    {
+        meter->binIndex = index;
+        meter->binSampleCount = count;
+    }
+}
+
 float RmsMeter::levelOf (float binSum) const noexcept
 {
     auto mean = binSum / (float) ((numBins - 1) * binLength);

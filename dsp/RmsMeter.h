@@ -21,6 +21,9 @@ public:
     /** Adds the block's first numChannels channels to the bins. Does nothing before prepare. */
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    /** first.process (block), then second.process (block); the two in one pass where they allow it. */
+    static void processTogether (RmsMeter& first, RmsMeter& second, const juce::dsp::AudioBlock<float>& block) noexcept;
+
     /** Level of one channel in dB: never below -200 and never NaN. */
     float getLevel (int channel) const noexcept;
 
