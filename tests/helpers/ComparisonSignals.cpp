@@ -1,6 +1,8 @@
 #include "ComparisonSignals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace comparisonsignals
