@@ -29,6 +29,9 @@ void DelayRing::reset() noexcept
 
 void DelayRing::process (juce::AudioBuffer<float>& buffer, int numSamples, float delaySamples) noexcept
 {
+    if (rings.empty()) // not prepared: no history to read from
+        return;
+
     const auto delay = (int) std::floor (juce::jlimit (0.0f, (float) maximumDelay, delaySamples));
     const auto size = ringMask + 1;
 
