@@ -50,12 +50,42 @@ void LoudnessMeter::weigh (const Lane (&lane)[lanes], int numSamples, int& index
         bin[l] = lane[l].energy[index];
     }
 
+    const auto step = [&] (size_t l, int i)
+    {
+        const auto* hp = lane[l].hp; // b0, b1, a1
+        const auto* hs = lane[l].hs; // b0, b1, b2, a1, a2
+        const auto input = lane[l].samples[i];
+        const auto highPassed = input * hp[0] + high[l].first;
+        high[l].first = (input * hp[1]) - (highPassed * hp[2]);
+
+        const auto weighted = (highPassed * hs[0]) + shelf[l].first;
+        shelf[l].first = (highPassed * hs[1]) - (weighted * hs[3]) + shelf[l].second;
+        shelf[l].second = (highPassed * hs[2]) - (weighted * hs[4]);
+
+        bin[l] += weighted * weighted;
+    };
+
+    const auto closeBin = [&]
+    {
+        for (size_t l = 0; l < lanes; ++l)
+        {
+            lane[l].energy[index] = bin[l];
+            bin[l] = 0.0f;
+        }
+
+        if (++index >= numBins)
+            index = 0;
+
+        count = 0;
+    };
+
     int i = 0;
 
 #if JUCE_USE_SIMD && JUCE_INTEL
-    if constexpr (lanes == 4)
+    if constexpr (lanes >= 4)
     {
-        // Four channels in one register, each lane with its own coefficients and state.
+        // The first four channels in one register, each lane with its own coefficients and
+        // state; any further ones alongside, one at a time.
         const auto coefficient = [&lane] (bool shelfFilter, int k)
         { return _mm_setr_ps ((shelfFilter ? lane[0].hs : lane[0].hp)[k], (shelfFilter ? lane[1].hs : lane[1].hp)[k], (shelfFilter ? lane[2].hs : lane[2].hp)[k], (shelfFilter ? lane[3].hs : lane[3].hp)[k]); };
         const auto hp0 = coefficient (false, 0), hp1 = coefficient (false, 1), hp2 = coefficient (false, 2);
@@ -65,6 +95,13 @@ void LoudnessMeter::weigh (const Lane (&lane)[lanes], int numSamples, int& index
         auto shelfFirst = _mm_setr_ps (shelf[0].first, shelf[1].first, shelf[2].first, shelf[3].first);
         auto shelfSecond = _mm_setr_ps (shelf[0].second, shelf[1].second, shelf[2].second, shelf[3].second);
         auto bins = _mm_setr_ps (bin[0], bin[1], bin[2], bin[3]);
+
+        const auto spill = [] (__m128 values, float* to)
+        {
+            alignas (16) float lanesOut[4];
+            _mm_store_ps (lanesOut, values);
+            std::copy (lanesOut, lanesOut + 4, to);
+        };
 
         for (; i < numSamples; ++i)
         {
@@ -78,42 +115,32 @@ void LoudnessMeter::weigh (const Lane (&lane)[lanes], int numSamples, int& index
 
             bins = _mm_add_ps (bins, _mm_mul_ps (weighted, weighted));
 
+            for (size_t l = 4; l < lanes; ++l)
+                step (l, i);
+
             if (++count >= binLength)
             {
-                alignas (16) float complete[4];
-                _mm_store_ps (complete, bins);
-
-                for (size_t l = 0; l < lanes; ++l)
-                    lane[l].energy[index] = complete[l];
-
+                spill (bins, bin);
+                closeBin();
                 bins = _mm_setzero_ps();
-
-                if (++index >= numBins)
-                    index = 0;
-
-                count = 0;
             }
         }
 
-        alignas (16) float values[4];
-        _mm_store_ps (values, bins);
+        float values[4];
+        spill (bins, bin);
+        spill (highFirst, values);
 
-        for (size_t l = 0; l < lanes; ++l)
-            bin[l] = values[l];
-
-        _mm_store_ps (values, highFirst);
-
-        for (size_t l = 0; l < lanes; ++l)
+        for (size_t l = 0; l < 4; ++l)
             high[l].first = values[l];
 
-        _mm_store_ps (values, shelfFirst);
+        spill (shelfFirst, values);
 
-        for (size_t l = 0; l < lanes; ++l)
+        for (size_t l = 0; l < 4; ++l)
             shelf[l].first = values[l];
 
-        _mm_store_ps (values, shelfSecond);
+        spill (shelfSecond, values);
 
-        for (size_t l = 0; l < lanes; ++l)
+        for (size_t l = 0; l < 4; ++l)
             shelf[l].second = values[l];
     }
 #endif
@@ -121,33 +148,10 @@ void LoudnessMeter::weigh (const Lane (&lane)[lanes], int numSamples, int& index
     for (; i < numSamples; ++i)
     {
         for (size_t l = 0; l < lanes; ++l)
-        {
-            const auto* hp = lane[l].hp; // b0, b1, a1
-            const auto* hs = lane[l].hs; // b0, b1, b2, a1, a2
-            const auto input = lane[l].samples[i];
-            const auto highPassed = input * hp[0] + high[l].first;
-            high[l].first = (input * hp[1]) - (highPassed * hp[2]);
-
-            const auto weighted = (highPassed * hs[0]) + shelf[l].first;
-            shelf[l].first = (highPassed * hs[1]) - (weighted * hs[3]) + shelf[l].second;
-            shelf[l].second = (highPassed * hs[2]) - (weighted * hs[4]);
-
-            bin[l] += weighted * weighted;
-        }
+            step (l, i);
 
         if (++count >= binLength)
-        {
-            for (size_t l = 0; l < lanes; ++l)
-            {
-                lane[l].energy[index] = bin[l];
-                bin[l] = 0.0f;
-            }
-
-            if (++index >= numBins)
-                index = 0;
-
-            count = 0;
-        }
+            closeBin();
     }
 
     for (size_t l = 0; l < lanes; ++l)
@@ -203,15 +207,18 @@ void LoudnessMeter::process (const juce::AudioBuffer<float>& buffer)
     binSampleCount = endCount;
 }
 
+bool LoudnessMeter::inStepWith (const LoudnessMeter& other) const noexcept
+{
+    return ready != 0 && other.ready != 0 && numChannels == 2 && other.numChannels == 2 && binLength == other.binLength && numBins == other.numBins && binIndex == other.binIndex && binSampleCount == other.binSampleCount;
+}
+
 void LoudnessMeter::processTogether (LoudnessMeter& first, const juce::AudioBuffer<float>& firstBuffer, LoudnessMeter& second, const juce::AudioBuffer<float>& secondBuffer)
 {
     const auto numSamples = firstBuffer.getNumSamples();
 
     // Two stereo meters standing at the same place in equal rings: their four channels run as
     // one group. Anything else runs meter by meter, which gives the same bits.
-    const auto alike = first.ready != 0 && second.ready != 0 && first.numChannels == 2 && second.numChannels == 2 && numSamples == secondBuffer.getNumSamples() && first.binLength == second.binLength && first.numBins == second.numBins && first.binIndex == second.binIndex && first.binSampleCount == second.binSampleCount;
-
-    if (! alike || numSamples == 0)
+    if (! first.inStepWith (second) || numSamples != secondBuffer.getNumSamples() || numSamples == 0)
     {
         first.process (firstBuffer);
         second.process (secondBuffer);
@@ -224,6 +231,39 @@ void LoudnessMeter::processTogether (LoudnessMeter& first, const juce::AudioBuff
     weigh (lanes, numSamples, index, count, first.binLength, first.numBins);
 
     for (auto* meter : { &first, &second })
+    {
+        meter->binIndex = index;
+        meter->binSampleCount = count;
+    }
+}
+
+void LoudnessMeter::processTogether (LoudnessMeter& first,
+                                     const juce::AudioBuffer<float>& firstBuffer,
+                                     LoudnessMeter& second,
+                                     const juce::AudioBuffer<float>& secondBuffer,
+                                     LoudnessMeter& third,
+                                     const juce::AudioBuffer<float>& thirdBuffer)
+{
+    const auto numSamples = firstBuffer.getNumSamples();
+
+    if (! first.inStepWith (second) || ! first.inStepWith (third) || numSamples != secondBuffer.getNumSamples() || numSamples != thirdBuffer.getNumSamples() || numSamples == 0)
+    {
+        first.process (firstBuffer);
+        processTogether (second, secondBuffer, third, thirdBuffer);
+        return;
+    }
+
+    const Lane lanes[] = { first.laneOf (firstBuffer, 0),
+                           first.laneOf (firstBuffer, 1),
+                           second.laneOf (secondBuffer, 0),
+                           second.laneOf (secondBuffer, 1),
+                           third.laneOf (thirdBuffer, 0),
+                           third.laneOf (thirdBuffer, 1) };
+    auto index = first.binIndex;
+    auto count = first.binSampleCount;
+    weigh (lanes, numSamples, index, count, first.binLength, first.numBins);
+
+    for (auto* meter : { &first, &second, &third })
     {
         meter->binIndex = index;
         meter->binSampleCount = count;
@@ -259,9 +299,7 @@ float LoudnessMeter::getLoudness() const noexcept
 void LoudnessMeter::getLoudnessTogether (const LoudnessMeter& first, const LoudnessMeter& second, float& firstLoudness, float& secondLoudness) noexcept
 {
     // Two stereo meters with equal rings at the same place: their four bin sums run side by side.
-    const auto alike = first.ready != 0 && second.ready != 0 && first.numChannels == 2 && second.numChannels == 2 && first.numBins == second.numBins && first.binIndex == second.binIndex;
-
-    if (! alike)
+    if (! first.inStepWith (second))
     {
         firstLoudness = first.getLoudness();
         secondLoudness = second.getLoudness();
@@ -271,16 +309,38 @@ void LoudnessMeter::getLoudnessTogether (const LoudnessMeter& first, const Loudn
     const float* energy[4] = { first.binEnergy.getReadPointer (0), first.binEnergy.getReadPointer (1), second.binEnergy.getReadPointer (0), second.binEnergy.getReadPointer (1) };
     float binSums[4];
     energybins::sumCompleteBins<4> (energy, first.binIndex, first.numBins, binSums);
+    firstLoudness = first.stereoLoudness (binSums[0], binSums[1]);
+    secondLoudness = second.stereoLoudness (binSums[2], binSums[3]);
+}
 
-    auto firstSum = 0.0f;
-    first.addChannel (firstSum, 0, binSums[0]);
-    first.addChannel (firstSum, 1, binSums[1]);
-    firstLoudness = first.loudnessOf (firstSum);
+void LoudnessMeter::getLoudnessTogether (const LoudnessMeter& first,
+                                         const LoudnessMeter& second,
+                                         const LoudnessMeter& third,
+                                         float& firstLoudness,
+                                         float& secondLoudness,
+                                         float& thirdLoudness) noexcept
+{
+    if (! first.inStepWith (second) || ! first.inStepWith (third))
+    {
+        firstLoudness = first.getLoudness();
+        getLoudnessTogether (second, third, secondLoudness, thirdLoudness);
+        return;
+    }
 
-    auto secondSum = 0.0f;
-    second.addChannel (secondSum, 0, binSums[2]);
-    second.addChannel (secondSum, 1, binSums[3]);
-    secondLoudness = second.loudnessOf (secondSum);
+    const float* energy[6] = { first.binEnergy.getReadPointer (0), first.binEnergy.getReadPointer (1), second.binEnergy.getReadPointer (0), second.binEnergy.getReadPointer (1), third.binEnergy.getReadPointer (0), third.binEnergy.getReadPointer (1) };
+    float binSums[6];
+    energybins::sumCompleteBins<6> (energy, first.binIndex, first.numBins, binSums);
+    firstLoudness = first.stereoLoudness (binSums[0], binSums[1]);
+    secondLoudness = second.stereoLoudness (binSums[2], binSums[3]);
+    thirdLoudness = third.stereoLoudness (binSums[4], binSums[5]);
+}
+
+float LoudnessMeter::stereoLoudness (float leftBinSum, float rightBinSum) const noexcept
+{
+    auto sum = 0.0f;
+    addChannel (sum, 0, leftBinSum);
+    addChannel (sum, 1, rightBinSum);
+    return loudnessOf (sum);
 }
 
 void LoudnessMeter::addChannel (float& sum, int channel, float binSum) const noexcept

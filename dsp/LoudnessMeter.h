@@ -28,8 +28,24 @@ public:
     /** The loudness in dB: never below -200 and never NaN. */
     float getLoudness() const noexcept;
 
+    /** The same for three meters, in that order. */
+    static void processTogether (LoudnessMeter& first,
+                                 const juce::AudioBuffer<float>& firstBuffer,
+                                 LoudnessMeter& second,
+                                 const juce::AudioBuffer<float>& secondBuffer,
+                                 LoudnessMeter& third,
+                                 const juce::AudioBuffer<float>& thirdBuffer);
+
     /** Both meters' getLoudness, in one pass over their bins where they allow it. */
     static void getLoudnessTogether (const LoudnessMeter& first, const LoudnessMeter& second, float& firstLoudness, float& secondLoudness) noexcept;
+
+    /** The same for three meters. */
+    static void getLoudnessTogether (const LoudnessMeter& first,
+                                     const LoudnessMeter& second,
+                                     const LoudnessMeter& third,
+                                     float& firstLoudness,
+                                     float& secondLoudness,
+                                     float& thirdLoudness) noexcept;
 
 private:
     /** One filter's state per channel. */
@@ -52,6 +68,12 @@ private:
 
     /** Adds one channel's mean square, from the sum of its complete bins, to the total. */
     void addChannel (float& sum, int channel, float binSum) const noexcept;
+
+    /** Whether both meters are stereo and stand at the same place in equal rings. */
+    bool inStepWith (const LoudnessMeter& other) const noexcept;
+
+    /** The read-out of a stereo meter from its two channels' bin sums. */
+    float stereoLoudness (float leftBinSum, float rightBinSum) const noexcept;
 
     /** The read-out of the channels' total. */
     static float loudnessOf (float sum) noexcept;

@@ -384,3 +384,66 @@ INSTANTIATE_TEST_SUITE_P (Pairs,
                                              PairCase { "mono", 1, 0 }),
                           [] (const ::testing::TestParamInfo<PairCase>& pair)
                           { return std::string (pair.param.label); });
+
+// Three meters, as the processor measures its input, output and matched signal: in one pass
+// and read in one pass, each reads what it reads alone; one meter apart from the others
+// runs alone.
+TEST_P (LoudnessPair, ThreeTogetherReadAsAlone)
+{
+    const auto& c = GetParam();
+    constexpr double rate = 44100.0;
+    constexpr int numSamples = 50000;
+    const juce::AudioBuffer<float> inputs[] = { comparisonsignals::make (Kind::special, c.numChannels, numSamples, rate),
+                                                climbingNoise (c.numChannels, numSamples),
+                                                comparisonsignals::make (Kind::bursts, c.numChannels, numSamples, rate) };
+
+    LoudnessMeter meters[3];
+    reference::PlainLoudnessMeter plainMeters[3];
+
+    for (int m = 0; m < 3; ++m)
+    {
+        meters[m].prepare (c.numChannels, rate, 4096);
+        plainMeters[m].prepare (c.numChannels, rate, 4096);
+    }
+
+    if (c.headStart > 0)
+    {
+        juce::AudioBuffer<float> head (c.numChannels, c.headStart);
+        head.clear();
+        head.setSample (0, 0, 0.5f);
+        meters[2].process (head);
+        plainMeters[2].process (head);
+    }
+
+    juce::Random random (92);
+    juce::AudioBuffer<float> blocks[3];
+
+    for (int start = 0, b = 0; start < numSamples; ++b)
+    {
+        const auto length = std::min (random.nextInt (700), numSamples - start);
+
+        for (int m = 0; m < 3; ++m)
+        {
+            blocks[m].setSize (c.numChannels, length, false, false, true);
+
+            for (int ch = 0; ch < c.numChannels; ++ch)
+                blocks[m].copyFrom (ch, 0, inputs[m], ch, start, length);
+
+            plainMeters[m].process (blocks[m]);
+        }
+
+        LoudnessMeter::processTogether (meters[0], blocks[0], meters[1], blocks[1], meters[2], blocks[2]);
+
+        float loudness[3];
+        LoudnessMeter::getLoudnessTogether (meters[0], meters[1], meters[2], loudness[0], loudness[1], loudness[2]);
+
+        for (int m = 0; m < 3; ++m)
+        {
+            const auto where = "meter " + std::to_string (m) + ", block " + std::to_string (b) + " (" + std::to_string (length) + " samples from " + std::to_string (start) + ")";
+            ASSERT_TRUE (sameBits (loudness[m], plainMeters[m].getLoudness(), "loudness read together")) << where;
+            ASSERT_TRUE (sameBits (meters[m].getLoudness(), plainMeters[m].getLoudness(), "loudness")) << where;
+        }
+
+        start += length;
+    }
+}
