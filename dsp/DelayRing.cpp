@@ -1,12 +1,17 @@
 #include "DelayRing.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
 void DelayRing::prepare (int numChannels, int maximumDelaySamples)
 {
-    // DelayLine keeps max (4, maximum + 1) samples and allows delays up to one less.
-    maximumDelay = std::max (4, maximumDelaySamples + 1) - 1;
+    // The longest delay as JUCE's DelayLine allows it for this maximum (its own rounding up of
+    // short maxima differs between JUCE versions).
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> line;
+    line.setMaximumDelayInSamples (maximumDelaySamples);
+    maximumDelay = line.getMaximumDelayInSamples();
 
     // Room for the longest delay behind a whole piece of samples written in one go.
     int size = 1;
