@@ -65,6 +65,8 @@ void LimiterEngine::prepare (double newSampleRate, int newNumChannels, int newBl
     if (oversampler != nullptr && oversamplingOrder.load (relaxed) > 0 && (oversamplerChannels != numChannels || oversamplerBlockSize != blockSize))
         buildOversampler();
 
+    // The threshold's 2 ms follow the new rate, also when nothing is rebuilt.
+    updateThresholdSmoothing();
     allocateBuffers();
 }
 
@@ -120,8 +122,7 @@ void LimiterEngine::updateOversampling()
     buildOversampler();
 
     updateLookaheadTimes (lookaheadMs.load (relaxed));
-    const auto smoothingTime = (float) sampleRate.load (relaxed) * 0.002f * (float) oversamplingFactor.load (relaxed);
-    thresholdSmoothing.store (clampUnit (1.0f - std::exp (-1.0f / smoothingTime)), relaxed);
+    updateThresholdSmoothing();
 
     allocateBuffers();
     oversamplingReady = 1;
@@ -146,10 +147,22 @@ void LimiterEngine::updateLookaheadTimes (float ms) noexcept
     releaseCoeff.store (smoothingCoefficient (release), relaxed);
 }
 
+void LimiterEngine::updateThresholdSmoothing() noexcept
+{
+    const auto smoothingTime = (float) sampleRate.load (relaxed) * 0.002f * (float) oversamplingFactor.load (relaxed);
+    thresholdSmoothing.store (clampUnit (1.0f - std::exp (-1.0f / smoothingTime)), relaxed);
+}
+
 void LimiterEngine::setLookahead (float ms) noexcept
 {
     lookaheadMs.store (ms, relaxed);
     updateLookaheadTimes (ms);
+}
+
+void LimiterEngine::requestLookahead (float ms) noexcept
+{
+    lookaheadMs.store (ms, relaxed);
+    lookaheadPending.store (1, std::memory_order_release);
 }
 
 void LimiterEngine::setRelease (float ms) noexcept
@@ -214,9 +227,14 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
         return;
     }
 
-    // Clear the request before rebuilding, so that a change arriving meanwhile is not lost.
+    // Clear the requests before acting on them, so that a change arriving meanwhile is not lost.
+    const auto lookaheadChanged = lookaheadPending.exchange (0, std::memory_order_acquire) != 0;
+
     if (rebuildPending.exchange (0) != 0 || oversamplingReady == 0)
         updateOversampling();
+
+    if (lookaheadChanged)
+        updateLookaheadTimes (lookaheadMs.load (relaxed));
 
     workBuffer = buffer;
 

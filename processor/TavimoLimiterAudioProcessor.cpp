@@ -218,7 +218,10 @@ void TavimoLimiterAudioProcessor::updateParameters()
     thresholdDb.store (threshold, relaxed);
     limiter.setThreshold (threshold);
 
+    // Attack and release are 1.3 x the look-ahead on every road: a live change and an
+    // oversampler rebuild derive the release from this factor too.
     limiter.attackFactor.store (1.3f, relaxed);
+    limiter.releaseFactor = 1.3f;
     limiter.setLookahead (value ("lookahead"));
     limiter.setRelease (limiter.lookaheadMs.load (relaxed) * 1.3f);
     limiter.setClipSoftness (value ("clipsoft") * 0.0025f);
@@ -245,8 +248,9 @@ void TavimoLimiterAudioProcessor::parameterChanged (const juce::String& paramete
     }
     else if (parameterID == "lookahead")
     {
-        limiter.setLookahead (newValue);
-        limiter.setRelease (newValue * limiter.releaseFactor);
+        // Any thread may get here: the audio thread derives the samples, coefficients and so
+        // the latency from the new time at the start of its next engine pass.
+        limiter.requestLookahead (newValue);
         markLatencyChange();
     }
     else if (parameterID == "clipsoft")
