@@ -44,6 +44,13 @@ float softClip (float x, float k) noexcept
 
     return x >= 0.0f ? magnitude : -magnitude;
 }
+
+/** The 2x stage: half-band equiripple FIRs, transition 0.05 and -90 dB up, 0.06 and -75 dB down. */
+void addTheOversamplingStage (juce::dsp::Oversampling<float>& oversampler)
+{
+    oversampler.clearOversamplingStages();
+    oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+}
 } // namespace
 
 LimiterEngine::LimiterEngine()
@@ -94,12 +101,7 @@ void LimiterEngine::buildOversampler()
 
     if (oversamplingOrder.load (relaxed) == 1)
     {
-        oversampler->clearOversamplingStages();
-        oversampler->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                           0.05f,
-                                           -90.0f,
-                                           0.06f,
-                                           -75.0f);
+        addTheOversamplingStage (*oversampler);
         oversampler->reset();
         oversampler->initProcessing ((size_t) blockSize);
         oversamplingLatency.store (oversampler->getLatencyInSamples(), relaxed);
@@ -107,6 +109,19 @@ void LimiterEngine::buildOversampler()
 
     oversamplerChannels = numChannels;
     oversamplerBlockSize = blockSize;
+}
+
+float LimiterEngine::oversamplerLatency()
+{
+    static const auto latency = []
+    {
+        juce::dsp::Oversampling<float> oversampler (1);
+        addTheOversamplingStage (oversampler);
+        oversampler.initProcessing (1);
+        return oversampler.getLatencyInSamples();
+    }();
+
+    return latency;
 }
 
 void LimiterEngine::updateOversampling()

@@ -67,6 +67,10 @@ public:
     /** Interpolated lookup of the clip table at a table position (input x 2000 + 4000). Defined for every float. */
     static float lookupSoftClip (const std::atomic<float>* table, float position) noexcept;
 
+    /** The latency in base-rate samples of the oversampler while it is on; the same at every
+        rate, channel count and block size. Not for the audio thread (the first call builds one). */
+    static float oversamplerLatency();
+
     /** The smoothing coefficient of a time in ms at the current processing rate. */
     float smoothingCoefficient (float ms) const noexcept;
 

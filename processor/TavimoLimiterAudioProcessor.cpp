@@ -110,7 +110,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavimoLimiterAudioProcessor:
 
     parameters.push_back (makeFloatParameter ("gain", "Gain", { -6.0f, 18.0f, 0.1f, 1.0f, false }, 0.0f, 1, "dB"));
     parameters.push_back (makeFloatParameter ("threshold", "Threshold", { -18.0f, 0.0f, 0.1f, 1.5f, false }, -0.5f, 1, "dBFS"));
-    parameters.push_back (makeFloatParameter ("lookahead", "Timing", { 0.0f, 15.0f, 0.01f, 0.5f, false }, 10.0f, 2, "ms"));
+    parameters.push_back (makeFloatParameter ("lookahead", "Timing", { 0.0f, maxLookaheadMs, 0.01f, 0.5f, false }, 10.0f, 2, "ms"));
     parameters.push_back (makeFloatParameter ("clipsoft", "Clipper", { 0.0f, 100.0f, 1.0f, 1.0f, false }, 30.0f, 0, "%"));
     parameters.push_back (makeFloatParameter ("knee", "Knee", { 0.0f, 3.0f, 0.01f, 0.6f, false }, 0.3f, 2, "dB"));
     parameters.push_back (makeSwitch ("oversamp", "Oversampling", true));
@@ -140,6 +140,11 @@ void TavimoLimiterAudioProcessor::prepareToPlay (double newSampleRate, int sampl
 
     dryDelay.reset();
     dryDelay.prepare ({ newSampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) channels });
+
+    // Long enough for the largest latency at this rate (longest look-ahead, oversampling on),
+    // so that the audio thread never resizes it and bypass stays aligned at every rate.
+    const auto largestLatency = (int) std::lround (LimiterEngine::oversamplerLatency()) + (int) (((float) newSampleRate * 0.001f) * maxLookaheadMs);
+    dryDelay.setMaximumDelayInSamples (largestLatency);
 
     dryBuffer.setSize (channels, blockSize);
     matchBuffer.setSize (channels, blockSize);

@@ -27,7 +27,10 @@ class TavimoLimiterAudioProcessor final : public juce::AudioProcessor
 {
 public:
     static constexpr int historySize = 1000;
+    /** The dry path's length before the first preparation, which sizes it for its rate. */
     static constexpr int maxDryDelaySamples = 4096;
+    /** The longest look-ahead ("lookahead" parameter) in ms. */
+    static constexpr float maxLookaheadMs = 15.0f;
 
     /** A latency change waiting to be reported, with the seconds of audio processed since it was
         marked. Both live in one atomic, so that marking a change is a single update. */

@@ -54,11 +54,13 @@ struct BypassCase
 {
     bool oversampling;
     bool compressor;
+    double rate = 48000.0;
+    float lookaheadMs = 10.0f;
 };
 
 void PrintTo (const BypassCase& c, std::ostream* os)
 {
-    *os << "oversampling " << c.oversampling << ", compressor " << c.compressor;
+    *os << c.rate << " Hz, look-ahead " << c.lookaheadMs << " ms, oversampling " << c.oversampling << ", compressor " << c.compressor;
 }
 
 class BypassOutput : public ::testing::TestWithParam<BypassCase>
@@ -69,18 +71,18 @@ class BypassOutput : public ::testing::TestWithParam<BypassCase>
 TEST_P (BypassOutput, IsTheInputDelayedByTheReportedLatency)
 {
     const auto& c = GetParam();
-    constexpr double rate = 48000.0;
     constexpr int n = 480;
 
     TavimoLimiterAudioProcessor processor;
     setParameter (processor, "oversamp", c.oversampling ? 1.0f : 0.0f);
     setParameter (processor, "compress", c.compressor ? 1.0f : 0.0f);
+    setParameter (processor, "lookahead", c.lookaheadMs);
     setParameter (processor, "bypass", 1.0f);
     setParameter (processor, "gain", 6.0f); // the dry path takes no gain
-    processor.prepareToPlay (rate, n);
+    processor.prepareToPlay (c.rate, n);
 
     const auto latency = processor.getLatencySamples();
-    ASSERT_EQ (latency, referenceLatency (rate, 10.0f, c.oversampling, c.compressor, 2, n));
+    ASSERT_EQ (latency, referenceLatency (c.rate, c.lookaheadMs, c.oversampling, c.compressor, 2, n));
 
     const auto input = noise (2, n * 20, 0.9f, 8392829);
     const auto output = processInBlocks (processor, input, n);
@@ -92,7 +94,14 @@ TEST_P (BypassOutput, IsTheInputDelayedByTheReportedLatency)
 
 INSTANTIATE_TEST_SUITE_P (Settings,
                           BypassOutput,
-                          ::testing::Values (BypassCase { false, false }, BypassCase { false, true }, BypassCase { true, false }, BypassCase { true, true }));
+                          ::testing::Values (BypassCase { false, false },
+                                             BypassCase { false, true },
+                                             BypassCase { true, false },
+                                             BypassCase { true, true },
+                                             // The largest latencies: well over 4096 samples at these rates.
+                                             BypassCase { true, true, 352800.0, 15.0f },
+                                             BypassCase { true, true, 384000.0, 15.0f },
+                                             BypassCase { false, true, 384000.0, 15.0f }));
 
 TEST (ProcessBlock, OutputIsTheMatchedSignalWhileMatchIsOnAndBypassOff)
 {
