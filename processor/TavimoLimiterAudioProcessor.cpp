@@ -46,6 +46,21 @@ std::unique_ptr<juce::RangedAudioParameter> makeSwitch (const char* id, const ch
     return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue);
 }
 
+/** A limiter is the last guard before the converter: no sample that is not a finite number may
+    pass it. Each such sample becomes silence; finite samples are left exactly as they are. */
+void silenceNonFinite (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+    }
+}
+
 void foldIntoPoint (std::atomic<float>& maximum, std::atomic<float>& minimum, float x) noexcept
 {
     if (x > maximum.load (relaxed))
@@ -484,6 +499,9 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     const auto bypassedThisBlock = bypassed.load (relaxed) != 0;
 
+    // Before anything measures, filters or delays them, so that one bad sample stays one
+    // sample of silence on every path.
+    silenceNonFinite (buffer);
     dryBuffer = buffer;
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
@@ -547,6 +565,9 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         buffer = dryBuffer;
     else if (matchOn.load (relaxed) != 0)
         buffer = matchBuffer;
+
+    // Finite input can still overflow on the way (a huge sample times the input or match gain).
+    silenceNonFinite (buffer);
 
     const auto endMs = juce::Time::getMillisecondCounterHiRes();
     cpuAudioSeconds += numSamples / rate;
