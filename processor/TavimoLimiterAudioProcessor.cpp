@@ -497,7 +497,7 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     countPendingLatency (blockSeconds);
 
-    const auto bypassedThisBlock = bypassed.load (relaxed) != 0;
+    const auto bypassedThisBlock = hostBypassing || bypassed.load (relaxed) != 0;
 
     // Before anything measures, filters or delays them, so that one bad sample stays one
     // sample of silence on every path.
@@ -579,6 +579,13 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         cpuAudioSeconds = 0.0;
         cpuProcessMs = 0.0;
     }
+}
+
+void TavimoLimiterAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    hostBypassing = true;
+    processBlock (buffer, midi);
+    hostBypassing = false;
 }
 
 //==============================================================================

@@ -56,6 +56,13 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    /** Audio thread, while the host's own bypass is engaged: the whole chain as with "bypass" on,
+        so the output is the input delayed by the latency through the same dry path, and switching
+        either way sounds as the plug-in's own bypass does. The meters, the loudness match and the
+        engine keep running on the input as they do then, and the history shows the undelayed input. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -168,6 +175,8 @@ public:
     std::atomic<int> prepared { 0 };
     /** processBlock has run updateParameters once (audio thread). */
     int firstBlockDone = 0;
+    /** The block being processed comes through processBlockBypassed (audio thread). */
+    bool hostBypassing = false;
     /** Largest block of the last prepareToPlay. */
     int blockSize = 4096;
     juce::AudioBuffer<float> dryBuffer;

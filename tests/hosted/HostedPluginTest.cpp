@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -82,14 +84,23 @@ void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& sig
     }
 }
 
-int referenceLatency (double sampleRate, float lookaheadMs, int blockSize)
+int referenceLatency (double sampleRate, float lookaheadMs, int blockSize, bool oversampling = true)
 {
     // An oversampler of the plug-in's design, built here on its own.
     juce::dsp::Oversampling<float> oversampler (2);
     oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
     oversampler.initProcessing ((size_t) blockSize);
 
-    return (int) std::lround (oversampler.getLatencyInSamples()) + (int) (((float) sampleRate * 0.001f) * lookaheadMs);
+    const auto oversamplerPart = oversampling ? (int) std::lround (oversampler.getLatencyInSamples()) : 0;
+    return oversamplerPart + (int) (((float) sampleRate * 0.001f) * lookaheadMs);
+}
+
+/** An impulse (1 on channel 0, -0.5 on channel 1) must come out once, unchanged, after the latency. */
+void expectImpulseAfter (const juce::AudioBuffer<float>& signal, int latency)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            ASSERT_EQ (signal.getSample (c, i), i == latency ? (c == 0 ? 1.0f : -0.5f) : 0.0f) << "channel " << c << " sample " << i;
 }
 } // namespace
 
@@ -272,6 +283,45 @@ TEST_P (HostedLatency, EqualsTheFormulaAndTheDelayOfAnImpulseOnTheDryPath)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, HostedLatency, ::testing::Values (44100.0, 48000.0, 96000.0));
+
+namespace
+{
+class HostBypass : public ::testing::TestWithParam<std::tuple<double, bool>>
+{
+};
+} // namespace
+
+TEST_P (HostBypass, DelaysTheInputByTheReportedLatency)
+{
+    const auto [rate, oversampling] = GetParam();
+    auto instance = loadPlugin (rate, 512);
+    ASSERT_NE (instance, nullptr);
+
+    setParameter (*instance, "oversamp", oversampling ? "1" : "0");
+    instance->prepareToPlay (rate, 512);
+
+    const auto expected = referenceLatency (rate, 10.0f, 512, oversampling);
+    ASSERT_EQ (waitForLatency (*instance, expected), expected);
+
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    hostBypass->setValueNotifyingHost (1.0f);
+
+    juce::AudioBuffer<float> signal (2, 512 * 12);
+    signal.clear();
+    signal.setSample (0, 0, 1.0f);
+    signal.setSample (1, 0, -0.5f);
+    process (*instance, signal, 512);
+    expectImpulseAfter (signal, expected);
+
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndOversampling,
+                          HostBypass,
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0), ::testing::Bool()),
+                          [] (const auto& testInfo)
+                          { return std::to_string ((int) std::get<0> (testInfo.param)) + (std::get<1> (testInfo.param) ? "Oversampled" : ""); });
 
 TEST (HostedPlugin, ALookaheadChangeReachesTheHostAfterTwoSecondsOfAudio)
 {

@@ -201,7 +201,8 @@ enum class OutputChoice
 {
     processed,
     matched,
-    bypassed
+    bypassed,
+    hostBypassed
 };
 
 const char* nameOf (OutputChoice choice)
@@ -214,12 +215,14 @@ const char* nameOf (OutputChoice choice)
             return "matched";
         case OutputChoice::bypassed:
             return "bypassed";
+        case OutputChoice::hostBypassed:
+            return "bypassed by the host";
     }
 
     return "";
 }
 
-constexpr OutputChoice outputChoices[] = { OutputChoice::processed, OutputChoice::matched, OutputChoice::bypassed };
+constexpr OutputChoice outputChoices[] = { OutputChoice::processed, OutputChoice::matched, OutputChoice::bypassed, OutputChoice::hostBypassed };
 
 std::unique_ptr<TavimoLimiterAudioProcessor> makeForOutput (OutputChoice choice, bool oversampling, float gainDb = 0.0f)
 {
@@ -280,8 +283,9 @@ TEST_P (NonFiniteInput, BecomesSilenceAndNothingElseChanges)
         auto reference = makeForOutput (choice, c.oversampling);
         auto tested = makeForOutput (choice, c.oversampling);
 
-        const auto expected = processInBlocks (*reference, withSilence, n);
-        const auto output = processInBlocks (*tested, withBadSamples, n);
+        const auto byHost = choice == OutputChoice::hostBypassed;
+        const auto expected = processInBlocks (*reference, withSilence, n, byHost);
+        const auto output = processInBlocks (*tested, withBadSamples, n, byHost);
 
         ASSERT_TRUE (allFinite (output));
 
@@ -325,7 +329,7 @@ TEST (NonFiniteOutput, HugeFiniteInputThatOverflowsOnTheWayLeavesNoInfinity)
         {
             SCOPED_TRACE (juce::String (nameOf (choice)) + (oversampling ? ", oversampled" : ""));
             auto processor = makeForOutput (choice, oversampling, 18.0f);
-            EXPECT_TRUE (allFinite (processInBlocks (*processor, input, n)));
+            EXPECT_TRUE (allFinite (processInBlocks (*processor, input, n, choice == OutputChoice::hostBypassed)));
         }
     }
 }
