@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -348,6 +349,67 @@ TEST (HostedPlugin, ALookaheadChangeReachesTheHostAfterTwoSecondsOfAudio)
     EXPECT_EQ (waitForLatency (*instance, after), after);
 
     instance->releaseResources();
+}
+
+TEST (HostedPlugin, NoSampleThatIsNotAFiniteNumberLeavesItWhicheverOutputIsChosen)
+{
+    constexpr double rate = 48000.0;
+    constexpr int n = 480;
+
+    struct Choice
+    {
+        const char* name;
+        const char* match;
+        const char* bypass;
+        bool hostBypass;
+    };
+
+    const Choice choices[] = {
+        { "processed", "0", "0", false },
+        { "matched", "1", "0", false },
+        { "bypassed", "0", "1", false },
+        { "bypassed by the host", "0", "0", true },
+    };
+
+    for (const auto& choice : choices)
+    {
+        SCOPED_TRACE (choice.name);
+        auto instance = loadPlugin (rate, n);
+        ASSERT_NE (instance, nullptr);
+
+        setParameter (*instance, "match", choice.match);
+        setParameter (*instance, "unmatch", choice.match[0] == '1' ? "0" : "1");
+        setParameter (*instance, "bypass", choice.bypass);
+        instance->prepareToPlay (rate, n);
+
+        if (choice.hostBypass)
+            instance->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+        // Noise with one NaN sample, then a block of +inf and one of -inf.
+        juce::Random random (17);
+        juce::AudioBuffer<float> signal (2, n * 40);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                signal.setSample (c, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f));
+
+        signal.setSample (0, 1001, std::numeric_limits<float>::quiet_NaN());
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                signal.setSample (c, 10 * n + i, std::numeric_limits<float>::infinity());
+                signal.setSample (c, 20 * n + i, -std::numeric_limits<float>::infinity());
+            }
+
+        process (*instance, signal, n);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (signal.getSample (c, i))) << "channel " << c << " sample " << i;
+
+        instance->releaseResources();
+    }
 }
 
 namespace
