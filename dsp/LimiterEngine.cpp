@@ -46,6 +46,13 @@ float softClip (float x, float k) noexcept
 
     return x >= 0.0f ? magnitude : -magnitude;
 }
+
+/** The 2x stage: half-band equiripple FIRs, transition 0.05 and -90 dB up, 0.06 and -75 dB down. */
+void addTheOversamplingStage (juce::dsp::Oversampling<float>& oversampler)
+{
+    oversampler.clearOversamplingStages();
+    oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+}
 } // namespace
 
 LimiterEngine::LimiterEngine()
@@ -67,6 +74,8 @@ void LimiterEngine::prepare (double newSampleRate, int newNumChannels, int newBl
     if (oversampler != nullptr && oversamplingOrder.load (relaxed) > 0 && (oversamplerChannels != numChannels || oversamplerBlockSize != blockSize))
         buildOversampler();
 
+    // The threshold's 2 ms follow the new rate, also when nothing is rebuilt.
+    updateThresholdSmoothing();
     allocateBuffers();
 }
 
@@ -105,6 +114,19 @@ void LimiterEngine::buildOversampler()
     oversamplerBlockSize = blockSize;
 }
 
+float LimiterEngine::oversamplerLatency()
+{
+    static const auto latency = []
+    {
+        juce::dsp::Oversampling<float> oversampler (1);
+        addTheOversamplingStage (oversampler);
+        oversampler.initProcessing (1);
+        return oversampler.getLatencyInSamples();
+    }();
+
+    return latency;
+}
+
 void LimiterEngine::updateOversampling()
 {
     const auto newOrder = oversamplingOn.load (relaxed) != 0 ? 1 : 0;
@@ -118,8 +140,7 @@ void LimiterEngine::updateOversampling()
     buildOversampler();
 
     updateLookaheadTimes (lookaheadMs.load (relaxed));
-    const auto smoothingTime = (float) sampleRate.load (relaxed) * 0.002f * (float) oversamplingFactor.load (relaxed);
-    thresholdSmoothing.store (clampUnit (1.0f - std::exp (-1.0f / smoothingTime)), relaxed);
+    updateThresholdSmoothing();
 
     allocateBuffers();
     oversamplingReady = 1;
@@ -144,10 +165,22 @@ void LimiterEngine::updateLookaheadTimes (float ms) noexcept
     releaseCoeff.store (smoothingCoefficient (release), relaxed);
 }
 
+void LimiterEngine::updateThresholdSmoothing() noexcept
+{
+    const auto smoothingTime = (float) sampleRate.load (relaxed) * 0.002f * (float) oversamplingFactor.load (relaxed);
+    thresholdSmoothing.store (clampUnit (1.0f - std::exp (-1.0f / smoothingTime)), relaxed);
+}
+
 void LimiterEngine::setLookahead (float ms) noexcept
 {
     lookaheadMs.store (ms, relaxed);
     updateLookaheadTimes (ms);
+}
+
+void LimiterEngine::requestLookahead (float ms) noexcept
+{
+    lookaheadMs.store (ms, relaxed);
+    lookaheadPending.store (1, std::memory_order_release);
 }
 
 void LimiterEngine::setRelease (float ms) noexcept
@@ -252,9 +285,14 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
         return;
     }
 
-    // Clear the request before rebuilding, so that a change arriving meanwhile is not lost.
+    // Clear the requests before acting on them, so that a change arriving meanwhile is not lost.
+    const auto lookaheadChanged = lookaheadPending.exchange (0, std::memory_order_acquire) != 0;
+
     if (rebuildPending.exchange (0) != 0 || oversamplingReady == 0)
         updateOversampling();
+
+    if (lookaheadChanged)
+        updateLookaheadTimes (lookaheadMs.load (relaxed));
 
     // In place: every stage reads the block before it writes it, as it did on a copy.
     juce::dsp::AudioBlock<float> baseBlock (buffer);

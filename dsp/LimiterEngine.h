@@ -38,8 +38,14 @@ public:
     /** Rebuilds the oversampler when oversamplingOn differs from the built state, and everything that depends on the factor. */
     void updateOversampling();
 
-    /** Look-ahead time in ms; also sets the attack and release from it. */
+    /** Look-ahead time in ms; also sets the attack and release from it, at once. For set-up,
+        while no block is being processed, and for the audio thread. */
     void setLookahead (float ms) noexcept;
+
+    /** Look-ahead time in ms from any thread: only the time is stored here; the next process
+        derives the look-ahead in samples, the attack and the release from it, so that those are
+        written by one thread only. */
+    void requestLookahead (float ms) noexcept;
 
     /** Release time in ms. */
     void setRelease (float ms) noexcept;
@@ -65,6 +71,10 @@ public:
     /** The lookup of each position, in place: the same values as one lookup at a time. */
     static void lookupSoftClip (const std::atomic<float>* table, float* positions, int numPositions) noexcept;
 
+    /** The latency in base-rate samples of the oversampler while it is on; the same at every
+        rate, channel count and block size. Not for the audio thread (the first call builds one). */
+    static float oversamplerLatency();
+
     /** The smoothing coefficient of a time in ms at the current processing rate. */
     float smoothingCoefficient (float ms) const noexcept;
 
@@ -76,6 +86,8 @@ public:
     std::atomic<float> releaseMs { 10.0f };
     std::atomic<float> thresholdSmoothing { 0.01f };
     std::atomic<int> rebuildPending { 0 };
+    /** requestLookahead has stored a time that the next process derives from. */
+    std::atomic<int> lookaheadPending { 0 };
     std::unique_ptr<HalfBandOversampler> oversampler;
     std::atomic<int> oversamplingFactor { 1 };
     std::atomic<int> oversamplingOrder { 0 };
@@ -111,6 +123,7 @@ public:
 private:
     void buildOversampler();
     void updateLookaheadTimes (float ms) noexcept;
+    void updateThresholdSmoothing() noexcept;
     void compress (juce::dsp::AudioBlock<float>& block, int n, float peakDecay, float autoDecay, float delay) noexcept;
     void trackThreshold (juce::dsp::AudioBlock<float>& block, int n, float autoDecay) noexcept;
     void clip (juce::dsp::AudioBlock<float>& block, int n) noexcept;

@@ -46,6 +46,21 @@ std::unique_ptr<juce::RangedAudioParameter> makeSwitch (const char* id, const ch
     return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue);
 }
 
+/** A limiter is the last guard before the converter: no sample that is not a finite number may
+    pass it. Each such sample becomes silence; finite samples are left exactly as they are. */
+void silenceNonFinite (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+    }
+}
+
 void foldIntoPoint (std::atomic<float>& maximum, std::atomic<float>& minimum, float x) noexcept
 {
     if (x > maximum.load (relaxed))
@@ -110,7 +125,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavimoLimiterAudioProcessor:
 
     parameters.push_back (makeFloatParameter ("gain", "Gain", { -6.0f, 18.0f, 0.1f, 1.0f, false }, 0.0f, 1, "dB"));
     parameters.push_back (makeFloatParameter ("threshold", "Threshold", { -18.0f, 0.0f, 0.1f, 1.5f, false }, -0.5f, 1, "dBFS"));
-    parameters.push_back (makeFloatParameter ("lookahead", "Timing", { 0.0f, 15.0f, 0.01f, 0.5f, false }, 10.0f, 2, "ms"));
+    parameters.push_back (makeFloatParameter ("lookahead", "Timing", { 0.0f, maxLookaheadMs, 0.01f, 0.5f, false }, 10.0f, 2, "ms"));
     parameters.push_back (makeFloatParameter ("clipsoft", "Clipper", { 0.0f, 100.0f, 1.0f, 1.0f, false }, 30.0f, 0, "%"));
     parameters.push_back (makeFloatParameter ("knee", "Knee", { 0.0f, 3.0f, 0.01f, 0.6f, false }, 0.3f, 2, "dB"));
     parameters.push_back (makeSwitch ("oversamp", "Oversampling", true));
@@ -140,6 +155,11 @@ void TavimoLimiterAudioProcessor::prepareToPlay (double newSampleRate, int sampl
 
     dryDelay.reset();
     dryDelay.prepare ({ newSampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) channels });
+
+    // Long enough for the largest latency at this rate (longest look-ahead, oversampling on),
+    // so that the audio thread never resizes it and bypass stays aligned at every rate.
+    const auto largestLatency = (int) std::lround (LimiterEngine::oversamplerLatency()) + (int) (((float) newSampleRate * 0.001f) * maxLookaheadMs);
+    dryDelay.setMaximumDelayInSamples (largestLatency);
 
     dryBuffer.setSize (channels, blockSize);
     matchBuffer.setSize (channels, blockSize);
@@ -218,7 +238,10 @@ void TavimoLimiterAudioProcessor::updateParameters()
     thresholdDb.store (threshold, relaxed);
     limiter.setThreshold (threshold);
 
+    // Attack and release are 1.3 x the look-ahead on every road: a live change and an
+    // oversampler rebuild derive the release from this factor too.
     limiter.attackFactor.store (1.3f, relaxed);
+    limiter.releaseFactor = 1.3f;
     limiter.setLookahead (value ("lookahead"));
     limiter.setRelease (limiter.lookaheadMs.load (relaxed) * 1.3f);
     limiter.setClipSoftness (value ("clipsoft") * 0.0025f);
@@ -245,8 +268,9 @@ void TavimoLimiterAudioProcessor::parameterChanged (const juce::String& paramete
     }
     else if (parameterID == "lookahead")
     {
-        limiter.setLookahead (newValue);
-        limiter.setRelease (newValue * limiter.releaseFactor);
+        // Any thread may get here: the audio thread derives the samples, coefficients and so
+        // the latency from the new time at the start of its next engine pass.
+        limiter.requestLookahead (newValue);
         markLatencyChange();
     }
     else if (parameterID == "clipsoft")
@@ -473,8 +497,11 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     countPendingLatency (blockSeconds);
 
-    const auto bypassedThisBlock = bypassed.load (relaxed) != 0;
+    const auto bypassedThisBlock = hostBypassing || bypassed.load (relaxed) != 0;
 
+    // Before anything measures, filters or delays them, so that one bad sample stays one
+    // sample of silence on every path.
+    silenceNonFinite (buffer);
     dryBuffer = buffer;
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
@@ -539,6 +566,9 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     else if (matchOn.load (relaxed) != 0)
         buffer = matchBuffer;
 
+    // Finite input can still overflow on the way (a huge sample times the input or match gain).
+    silenceNonFinite (buffer);
+
     const auto endMs = juce::Time::getMillisecondCounterHiRes();
     cpuAudioSeconds += numSamples / rate;
     cpuProcessMs += endMs - startMs;
@@ -549,6 +579,13 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         cpuAudioSeconds = 0.0;
         cpuProcessMs = 0.0;
     }
+}
+
+void TavimoLimiterAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    hostBypassing = true;
+    processBlock (buffer, midi);
+    hostBypassing = false;
 }
 
 //==============================================================================
