@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DelayRing.h"
 #include "LimiterEngine.h"
 #include "LoudnessMeter.h"
 #include "PeakMeter.h"
@@ -181,7 +182,7 @@ public:
     int blockSize = 4096;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> matchBuffer;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay { maxDryDelaySamples };
+    DelayRing dryDelay;
 
     /** The parameter tree, type "PARAMETERS"; the editor binds its controls to it. */
     juce::AudioProcessorValueTreeState parameterState;
