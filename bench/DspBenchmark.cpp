@@ -1,10 +1,11 @@
-// Cost of the signal-processing classes at 48 kHz stereo in 512-sample blocks, with the
-// plug-in's default settings. Reports ns per stereo frame and the share of one core that
-// real-time processing takes.
+// Cost of the whole processor and of the signal-processing classes at 48 kHz stereo in
+// 512-sample blocks, with the plug-in's default settings. Reports ns per stereo frame and the
+// share of one core that real-time processing takes.
 #include "LimiterEngine.h"
 #include "LoudnessMeter.h"
 #include "PeakMeter.h"
 #include "RmsMeter.h"
+#include "TavimoLimiterAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,54 @@ void limiterEngine (benchmark::State& state)
     report (state);
 }
 
+/** processBlock with every parameter at its default but oversampling, as a host calls it. */
+void processor (benchmark::State& state)
+{
+    TavimoLimiterAudioProcessor plugin;
+
+    if (auto* oversampling = plugin.parameterState.getParameter ("oversamp"))
+        oversampling->setValueNotifyingHost (state.range (0) != 0 ? 1.0f : 0.0f);
+
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    const auto signal = makeSignal();
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    int index = 0;
+
+    for (auto _ : state)
+    {
+        loadBlock (signal, block, index++);
+        plugin.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    plugin.releaseResources();
+    report (state);
+}
+
+/** The output and matched meters of the processor: two stereo meters on two signals. */
+void loudnessMeterPair (benchmark::State& state)
+{
+    LoudnessMeter first, second;
+    first.prepare (numChannels, sampleRate, blockSize);
+    second.prepare (numChannels, sampleRate, blockSize);
+    const auto signal = makeSignal();
+    juce::AudioBuffer<float> block (numChannels, blockSize), other (numChannels, blockSize);
+    int index = 0;
+
+    for (auto _ : state)
+    {
+        loadBlock (signal, block, index);
+        loadBlock (signal, other, index + 7);
+        ++index;
+        LoudnessMeter::processTogether (first, block, second, other);
+        benchmark::DoNotOptimize (first.getLoudness() + second.getLoudness());
+    }
+
+    report (state);
+}
+
 void loudnessMeter (benchmark::State& state)
 {
     LoudnessMeter meter;
@@ -136,9 +185,24 @@ void peakMeter (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (processor)->ArgName ("oversampling")->Arg (0)->Arg (1);
 BENCHMARK (limiterEngine)->ArgName ("oversampling")->Arg (0)->Arg (1);
 BENCHMARK (loudnessMeter);
+BENCHMARK (loudnessMeterPair);
 BENCHMARK (rmsMeter);
 BENCHMARK (peakMeter);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    // The processor's parameter tree starts a timer, which needs JUCE's message manager.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

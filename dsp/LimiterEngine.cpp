@@ -1,5 +1,7 @@
 #include "LimiterEngine.h"
 
+#include "Levels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -44,6 +46,13 @@ float softClip (float x, float k) noexcept
 
     return x >= 0.0f ? magnitude : -magnitude;
 }
+
+/** The 2x stage: half-band equiripple FIRs, transition 0.05 and -90 dB up, 0.06 and -75 dB down. */
+void addTheOversamplingStage (juce::dsp::Oversampling<float>& oversampler)
+{
+    oversampler.clearOversamplingStages();
+    oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+}
 } // namespace
 
 LimiterEngine::LimiterEngine()
@@ -65,6 +74,8 @@ void LimiterEngine::prepare (double newSampleRate, int newNumChannels, int newBl
     if (oversampler != nullptr && oversamplingOrder.load (relaxed) > 0 && (oversamplerChannels != numChannels || oversamplerBlockSize != blockSize))
         buildOversampler();
 
+    // The threshold's 2 ms follow the new rate, also when nothing is rebuilt.
+    updateThresholdSmoothing();
     allocateBuffers();
 }
 
@@ -79,32 +90,41 @@ void LimiterEngine::allocateBuffers()
     compTracker.prepare (numChannels, rate * factor, blockSize * factor, 3.0f, 12.0f, 0.0f, 0.2f);
     clipTracker.prepare (numChannels, rate * factor, blockSize * factor, 3.0f, 12.0f, -12.0f, 0.2f);
 
-    lookaheadDelay.reset();
-    lookaheadDelay.prepare ({ rate * factor, (juce::uint32) (blockSize * factor), (juce::uint32) numChannels });
-    lookaheadDelay.setMaximumDelayInSamples (maxLookaheadSamples);
+    static_assert (lookaheadRingSize > maxLookaheadSamples && (lookaheadRingSize & (lookaheadRingSize - 1)) == 0);
+
+    for (auto& ring : lookaheadRing)
+        ring.assign ((size_t) lookaheadRingSize, 0.0f);
+
+    lookaheadWriteIndex = 0;
 }
 
 void LimiterEngine::buildOversampler()
 {
     oversampler.reset();
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numChannels);
     oversamplingLatency.store (0.0f, relaxed);
 
     if (oversamplingOrder.load (relaxed) == 1)
     {
-        oversampler->clearOversamplingStages();
-        oversampler->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                           0.05f,
-                                           -90.0f,
-                                           0.06f,
-                                           -75.0f);
-        oversampler->reset();
-        oversampler->initProcessing ((size_t) blockSize);
+        oversampler = std::make_unique<HalfBandOversampler> (numChannels, 0.05f, -90.0f, 0.06f, -75.0f);
+        oversampler->initProcessing (blockSize);
         oversamplingLatency.store (oversampler->getLatencyInSamples(), relaxed);
     }
 
     oversamplerChannels = numChannels;
     oversamplerBlockSize = blockSize;
+}
+
+float LimiterEngine::oversamplerLatency()
+{
+    static const auto latency = []
+    {
+        juce::dsp::Oversampling<float> oversampler (1);
+        addTheOversamplingStage (oversampler);
+        oversampler.initProcessing (1);
+        return oversampler.getLatencyInSamples();
+    }();
+
+    return latency;
 }
 
 void LimiterEngine::updateOversampling()
@@ -120,8 +140,7 @@ void LimiterEngine::updateOversampling()
     buildOversampler();
 
     updateLookaheadTimes (lookaheadMs.load (relaxed));
-    const auto smoothingTime = (float) sampleRate.load (relaxed) * 0.002f * (float) oversamplingFactor.load (relaxed);
-    thresholdSmoothing.store (clampUnit (1.0f - std::exp (-1.0f / smoothingTime)), relaxed);
+    updateThresholdSmoothing();
 
     allocateBuffers();
     oversamplingReady = 1;
@@ -146,10 +165,22 @@ void LimiterEngine::updateLookaheadTimes (float ms) noexcept
     releaseCoeff.store (smoothingCoefficient (release), relaxed);
 }
 
+void LimiterEngine::updateThresholdSmoothing() noexcept
+{
+    const auto smoothingTime = (float) sampleRate.load (relaxed) * 0.002f * (float) oversamplingFactor.load (relaxed);
+    thresholdSmoothing.store (clampUnit (1.0f - std::exp (-1.0f / smoothingTime)), relaxed);
+}
+
 void LimiterEngine::setLookahead (float ms) noexcept
 {
     lookaheadMs.store (ms, relaxed);
     updateLookaheadTimes (ms);
+}
+
+void LimiterEngine::requestLookahead (float ms) noexcept
+{
+    lookaheadMs.store (ms, relaxed);
+    lookaheadPending.store (1, std::memory_order_release);
 }
 
 void LimiterEngine::setRelease (float ms) noexcept
@@ -196,6 +227,46 @@ float LimiterEngine::lookupSoftClip (const std::atomic<float>* table, float posi
     return low + (high - low) * fraction;
 }
 
+void LimiterEngine::lookupSoftClip (const std::atomic<float>* table, float* positions, int numPositions) noexcept
+{
+    int i = 0;
+
+#if JUCE_USE_SIMD && JUCE_INTEL
+    // Four positions at a time, each lane doing what the single lookup does: the truncation
+    // rebuilt from the integer conversion (exact below 2^23, where it also keeps the sign of a
+    // zero; larger values and NaN are already whole), the same limits on the index (max and min
+    // take the bound for NaN), the same interpolation.
+    const auto signBit = _mm_set1_ps (-0.0f);
+    const auto exactLimit = _mm_set1_ps (8388608.0f);
+    const auto infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
+    const auto lowestIndex = _mm_setzero_ps();
+    const auto highestIndex = _mm_set1_ps (7999.0f);
+
+    for (; i + 4 <= numPositions; i += 4)
+    {
+        const auto position = _mm_loadu_ps (positions + i);
+        const auto magnitude = _mm_andnot_ps (signBit, position);
+        const auto small = _mm_cmplt_ps (magnitude, exactLimit);
+        const auto truncated = _mm_or_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_and_ps (small, position))), _mm_and_ps (signBit, position));
+        const auto whole = _mm_or_ps (_mm_and_ps (small, truncated), _mm_andnot_ps (small, position));
+        const auto index = _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (whole, lowestIndex), highestIndex));
+        const auto fraction = _mm_andnot_ps (_mm_cmpeq_ps (magnitude, infinity), _mm_sub_ps (position, whole));
+
+        const auto index0 = _mm_cvtsi128_si32 (index);
+        const auto index1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0x55));
+        const auto index2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xaa));
+        const auto index3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xff));
+
+        const auto low = _mm_setr_ps (table[index0].load (relaxed), table[index1].load (relaxed), table[index2].load (relaxed), table[index3].load (relaxed));
+        const auto high = _mm_setr_ps (table[index0 + 1].load (relaxed), table[index1 + 1].load (relaxed), table[index2 + 1].load (relaxed), table[index3 + 1].load (relaxed));
+        _mm_storeu_ps (positions + i, _mm_add_ps (low, _mm_mul_ps (_mm_sub_ps (high, low), fraction)));
+    }
+#endif
+
+    for (; i < numPositions; ++i)
+        positions[i] = lookupSoftClip (table, positions[i]);
+}
+
 void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     jassert (buffer.getNumChannels() == numChannels);
@@ -214,13 +285,17 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
         return;
     }
 
-    // Clear the request before rebuilding, so that a change arriving meanwhile is not lost.
+    // Clear the requests before acting on them, so that a change arriving meanwhile is not lost.
+    const auto lookaheadChanged = lookaheadPending.exchange (0, std::memory_order_acquire) != 0;
+
     if (rebuildPending.exchange (0) != 0 || oversamplingReady == 0)
         updateOversampling();
 
-    workBuffer = buffer;
+    if (lookaheadChanged)
+        updateLookaheadTimes (lookaheadMs.load (relaxed));
 
-    juce::dsp::AudioBlock<float> baseBlock (workBuffer);
+    // In place: every stage reads the block before it writes it, as it did on a copy.
+    juce::dsp::AudioBlock<float> baseBlock (buffer);
     const auto factor = oversamplingFactor.load (relaxed);
     // An empty block has nothing to filter; JUCE's oversampler is not meant to see one.
     const auto oversampling = oversamplingOrder.load (relaxed) > 0 && oversampler != nullptr && numSamples > 0;
@@ -232,11 +307,20 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
     const auto autoDecay = autoThresholdDecayPerSample.load (relaxed) / divisor;
     const auto delay = (float) lookaheadSamples.load (relaxed) * divisor;
 
-    if (compressorOn.load (relaxed) != 0)
+    const auto compressing = compressorOn.load (relaxed) != 0;
+    const auto clipping = clipperOn.load (relaxed) != 0;
+
+    if (compressing)
     {
         compTracker.measureBefore (block);
         compress (block, n, peakDecay, autoDecay, delay);
-        compTracker.measureAfter (block);
+
+        // The compressor's output is the clipper's input: both trackers measure it in one pass.
+        if (clipping)
+            MakeupGainTracker::measureAfterAndBefore (compTracker, clipTracker, block);
+        else
+            compTracker.measureAfter (block);
+
         updateTracker (compTracker, n);
     }
     else
@@ -244,9 +328,11 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
         trackThreshold (block, n, autoDecay);
     }
 
-    if (clipperOn.load (relaxed) != 0)
+    if (clipping)
     {
-        clipTracker.measureBefore (block);
+        if (! compressing)
+            clipTracker.measureBefore (block);
+
         clip (block, n);
         clipTracker.measureAfter (block);
         updateTracker (clipTracker, n);
@@ -254,8 +340,6 @@ void LimiterEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
 
     if (oversampling)
         oversampler->processSamplesDown (baseBlock);
-
-    buffer = workBuffer;
 }
 
 void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float peakDecay, float autoDecay, float delay) noexcept
@@ -263,37 +347,68 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
     if (n <= 0) // an empty block has no channel data to point at
         return;
 
-    lookaheadDelay.setDelay (delay);
+    // The delay as JUCE's DelayLine took it, limited to its longest and rounded down.
+    const auto delaySamples = (int) std::floor (juce::jlimit (0.0f, (float) maxLookaheadSamples, delay));
+    constexpr auto ringMask = lookaheadRingSize - 1;
+
+    // Settings are taken once per block: a change made meanwhile applies from the next one.
+    const auto autoOn = autoThresholdOn.load (relaxed) != 0;
+    const auto userThresholdDb = thresholdDb.load (relaxed);
+    const auto smoothing = thresholdSmoothing.load (relaxed);
+    const auto knee = kneeDb.load (relaxed);
+    const auto halfKnee = halfKneeDb.load (relaxed);
+    const auto attack = attackCoeff.load (relaxed);
+    const auto release = releaseCoeff.load (relaxed);
+
+    // A sample whose level lies at or below the peak cannot raise it, and the peak only decays.
+    // While the peak stays at or above quietFloorDb, a magnitude up to quietMagnitude has such
+    // a level (levels::magnitudeAtMost checks it with the same log10), so its log10 is skipped.
+    constexpr auto quietMarginDb = 0.5f;
 
     for (int c = 0; c < numChannels; ++c)
     {
         auto* samples = block.getChannelPointer ((size_t) c);
         auto* track = thresholdTrack[c].data();
+        auto* ring = lookaheadRing[c].data();
+
+        auto peak = peakLevelDb[c];
+        auto offset = autoThresholdOffsetDb[c].load (relaxed);
+        auto smoothed = smoothedThresholdDb[c].load (relaxed);
+        auto reduction = gainReductionDb[c];
+        auto quietFloorDb = std::numeric_limits<float>::infinity();
+        auto quietMagnitude = -1.0f;
+        auto gainExponent = std::numeric_limits<float>::quiet_NaN();
+        auto gain = 1.0f;
 
         for (int i = 0; i < n; ++i)
         {
             const auto x = samples[i];
-            const auto level = sampleLevelDb (x);
 
-            auto peak = peakLevelDb[c];
-            peak = level > peak ? level : std::max (peak - peakDecay, -200.0f);
-            peakLevelDb[c] = peak;
+            if (std::abs (x) <= quietMagnitude && peak >= quietFloorDb)
+            {
+                peak = std::max (peak - peakDecay, -200.0f);
+            }
+            else
+            {
+                const auto level = sampleLevelDb (x);
+                peak = level > peak ? level : std::max (peak - peakDecay, -200.0f);
 
-            auto offset = autoThresholdOffsetDb[c].load (relaxed);
+                if (! (peak >= quietFloorDb && peak <= quietFloorDb + 6.0f * quietMarginDb))
+                {
+                    quietFloorDb = peak - quietMarginDb;
+                    quietMagnitude = levels::magnitudeAtMost (quietFloorDb);
+                }
+            }
+
             offset = peak >= offset ? peak : std::max (offset - autoDecay, -50.0f);
-            autoThresholdOffsetDb[c].store (offset, relaxed);
 
-            const auto threshold = (autoThresholdOn.load (relaxed) != 0 ? offset : 0.0f) + thresholdDb.load (relaxed);
+            const auto threshold = (autoOn ? offset : 0.0f) + userThresholdDb;
             track[i] = threshold;
 
-            auto smoothed = smoothedThresholdDb[c].load (relaxed);
-            smoothed += (threshold - smoothed) * thresholdSmoothing.load (relaxed);
-            smoothedThresholdDb[c].store (smoothed, relaxed);
+            smoothed += (threshold - smoothed) * smoothing;
 
             // Soft knee, unlimited ratio.
             const auto over = peak - threshold;
-            const auto knee = kneeDb.load (relaxed);
-            const auto halfKnee = halfKneeDb.load (relaxed);
             float target;
 
             if (over < -halfKnee)
@@ -303,16 +418,32 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
             else
                 target = (over + halfKnee) * (over + halfKnee) / (knee + knee);
 
-            auto& reduction = gainReductionDb[c];
-            const auto coeff = target > reduction ? attackCoeff.load (relaxed) : releaseCoeff.load (relaxed);
+            const auto coeff = target > reduction ? attack : release;
             reduction += (target - reduction) * coeff;
 
+            // Equal exponents give equal gains: the exp is taken again only when it changes.
+            const auto exponent = -reduction * dbToNepers;
+
+            if (! (exponent == gainExponent))
+            {
+                gainExponent = exponent;
+                gain = std::exp (exponent);
+            }
+
             // The gain comes from the undelayed sample and lands on the delayed one.
-            lookaheadDelay.pushSample (c, x);
-            const auto delayed = lookaheadDelay.popSample (c);
-            samples[i] = delayed * std::exp (-reduction * dbToNepers);
+            const auto writeIndex = lookaheadWriteIndex + i;
+            ring[writeIndex & ringMask] = x;
+            const auto delayed = ring[(writeIndex + lookaheadRingSize - delaySamples) & ringMask];
+            samples[i] = delayed * gain;
         }
+
+        peakLevelDb[c] = peak;
+        autoThresholdOffsetDb[c].store (offset, relaxed);
+        smoothedThresholdDb[c].store (smoothed, relaxed);
+        gainReductionDb[c] = reduction;
     }
+
+    lookaheadWriteIndex = (lookaheadWriteIndex + n) & ringMask;
 }
 
 void LimiterEngine::trackThreshold (juce::dsp::AudioBlock<float>& block, int n, float autoDecay) noexcept
@@ -320,34 +451,39 @@ void LimiterEngine::trackThreshold (juce::dsp::AudioBlock<float>& block, int n, 
     if (n <= 0) // an empty block has no channel data to point at
         return;
 
+    // Settings are taken once per block: a change made meanwhile applies from the next one.
+    const auto autoOn = autoThresholdOn.load (relaxed) != 0;
+    const auto userThresholdDb = thresholdDb.load (relaxed);
+    const auto smoothing = thresholdSmoothing.load (relaxed);
+
     for (int c = 0; c < numChannels; ++c)
     {
         const auto* samples = block.getChannelPointer ((size_t) c);
         auto* track = thresholdTrack[c].data();
+        auto offset = autoThresholdOffsetDb[c].load (relaxed);
+        auto smoothed = smoothedThresholdDb[c].load (relaxed);
 
         for (int i = 0; i < n; ++i)
         {
             float threshold;
 
-            if (autoThresholdOn.load (relaxed) != 0)
+            if (autoOn)
             {
                 const auto level = sampleLevelDb (samples[i]);
-                auto offset = autoThresholdOffsetDb[c].load (relaxed);
                 offset = level >= offset ? level : std::max (offset - autoDecay, -50.0f);
-                autoThresholdOffsetDb[c].store (offset, relaxed);
-                threshold = offset + thresholdDb.load (relaxed);
+                threshold = offset + userThresholdDb;
             }
             else
             {
-                threshold = thresholdDb.load (relaxed);
+                threshold = userThresholdDb;
             }
 
             track[i] = threshold;
-
-            auto smoothed = smoothedThresholdDb[c].load (relaxed);
-            smoothed += (threshold - smoothed) * thresholdSmoothing.load (relaxed);
-            smoothedThresholdDb[c].store (smoothed, relaxed);
+            smoothed += (threshold - smoothed) * smoothing;
         }
+
+        autoThresholdOffsetDb[c].store (offset, relaxed);
+        smoothedThresholdDb[c].store (smoothed, relaxed);
     }
 }
 
@@ -356,29 +492,46 @@ void LimiterEngine::clip (juce::dsp::AudioBlock<float>& block, int n) noexcept
     if (n <= 0) // an empty block has no channel data to point at
         return;
 
+    const auto* table = softClipTable.data();
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto* samples = block.getChannelPointer ((size_t) c);
         const auto* track = thresholdTrack[c].data();
 
-        // The threshold rarely changes from sample to sample: reuse its scale while it holds.
-        auto scaledThreshold = std::numeric_limits<float>::quiet_NaN();
-        auto scale = 1.0f;
-
-        for (int i = 0; i < n; ++i)
+        // The threshold rarely changes from sample to sample: reuse its scale while it holds,
+        // and clip the stretch it holds for as one.
+        for (int start = 0; start < n;)
         {
+            const auto scaledThreshold = track[start];
+            const auto scale = std::exp (scaledThreshold * -dbToNepers);
+            auto end = start + 1;
+
             // Exact on purpose: any other value needs its own scale.
             JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wfloat-equal")
-            if (! (track[i] == scaledThreshold))
-            {
-                scaledThreshold = track[i];
-                scale = std::exp (scaledThreshold * -dbToNepers);
-            }
+            while (end < n && track[end] == scaledThreshold)
+                ++end;
             JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-            // Scale so that the effective threshold maps to 1.0, look up, scale back.
-            const auto value = lookupSoftClip (softClipTable.data(), samples[i] * 2000.0f * scale + 4000.0f);
-            samples[i] = value / scale;
+            // Scale so that the effective threshold maps to 1.0, look up, scale back: the
+            // positions go through a small buffer of their own, in pieces.
+            constexpr int pieceLength = 64;
+            float positions[pieceLength];
+
+            for (int piece = start; piece < end; piece += pieceLength)
+            {
+                const auto length = std::min (pieceLength, end - piece);
+
+                for (int i = 0; i < length; ++i)
+                    positions[i] = samples[piece + i] * 2000.0f * scale + 4000.0f;
+
+                lookupSoftClip (table, positions, length);
+
+                for (int i = 0; i < length; ++i)
+                    samples[piece + i] = positions[i] / scale;
+            }
+
+            start = end;
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalfBandOversampler.h"
 #include "MakeupGainTracker.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -37,8 +38,14 @@ public:
     /** Rebuilds the oversampler when oversamplingOn differs from the built state, and everything that depends on the factor. */
     void updateOversampling();
 
-    /** Look-ahead time in ms; also sets the attack and release from it. */
+    /** Look-ahead time in ms; also sets the attack and release from it, at once. For set-up,
+        while no block is being processed, and for the audio thread. */
     void setLookahead (float ms) noexcept;
+
+    /** Look-ahead time in ms from any thread: only the time is stored here; the next process
+        derives the look-ahead in samples, the attack and the release from it, so that those are
+        written by one thread only. */
+    void requestLookahead (float ms) noexcept;
 
     /** Release time in ms. */
     void setRelease (float ms) noexcept;
@@ -61,6 +68,13 @@ public:
     /** Interpolated lookup of the clip table at a table position (input x 2000 + 4000). Defined for every float. */
     static float lookupSoftClip (const std::atomic<float>* table, float position) noexcept;
 
+    /** The lookup of each position, in place: the same values as one lookup at a time. */
+    static void lookupSoftClip (const std::atomic<float>* table, float* positions, int numPositions) noexcept;
+
+    /** The latency in base-rate samples of the oversampler while it is on; the same at every
+        rate, channel count and block size. Not for the audio thread (the first call builds one). */
+    static float oversamplerLatency();
+
     /** The smoothing coefficient of a time in ms at the current processing rate. */
     float smoothingCoefficient (float ms) const noexcept;
 
@@ -72,7 +86,9 @@ public:
     std::atomic<float> releaseMs { 10.0f };
     std::atomic<float> thresholdSmoothing { 0.01f };
     std::atomic<int> rebuildPending { 0 };
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    /** requestLookahead has stored a time that the next process derives from. */
+    std::atomic<int> lookaheadPending { 0 };
+    std::unique_ptr<HalfBandOversampler> oversampler;
     std::atomic<int> oversamplingFactor { 1 };
     std::atomic<int> oversamplingOrder { 0 };
     std::atomic<int> oversamplingOn { 0 };
@@ -87,7 +103,6 @@ public:
     std::atomic<float> autoThresholdDecayPerSample { 0.01f };
     std::atomic<int> compressorOn { 1 };
     std::atomic<int> clipperOn { 1 };
-    juce::AudioBuffer<float> workBuffer;
     std::vector<float> thresholdTrack[2];
     std::atomic<float> smoothedThresholdDb[2] = { { 0.0f }, { 0.0f } };
     std::array<std::atomic<float>, tableSize> softClipTable;
@@ -99,11 +114,16 @@ public:
     int blockSize = 4096;
     std::atomic<float> kneeDb { 4.0f };
     std::atomic<float> halfKneeDb { 2.0f };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> lookaheadDelay { maxLookaheadSamples };
+    /** The look-ahead delay per channel: a ring holding more than the longest delay, so that
+        a delay of d reads the sample written d samples before, or silence before the start. */
+    static constexpr int lookaheadRingSize = 65536;
+    std::vector<float> lookaheadRing[2];
+    int lookaheadWriteIndex = 0;
 
 private:
     void buildOversampler();
     void updateLookaheadTimes (float ms) noexcept;
+    void updateThresholdSmoothing() noexcept;
     void compress (juce::dsp::AudioBlock<float>& block, int n, float peakDecay, float autoDecay, float delay) noexcept;
     void trackThreshold (juce::dsp::AudioBlock<float>& block, int n, float autoDecay) noexcept;
     void clip (juce::dsp::AudioBlock<float>& block, int n) noexcept;

@@ -52,8 +52,7 @@ void MakeupGainTracker::measureBefore (const juce::dsp::AudioBlock<float>& block
 
     beforeMeter.process (block);
 
-    for (int c = 0; c < numChannels; ++c)
-        levelBeforeDb[(size_t) c] = beforeMeter.getLevel (c);
+    beforeMeter.getLevels (levelBeforeDb.data());
 }
 
 void MakeupGainTracker::measureAfter (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -63,8 +62,21 @@ void MakeupGainTracker::measureAfter (const juce::dsp::AudioBlock<float>& block)
 
     afterMeter.process (block);
 
-    for (int c = 0; c < numChannels; ++c)
-        levelAfterDb[(size_t) c] = afterMeter.getLevel (c);
+    afterMeter.getLevels (levelAfterDb.data());
+}
+
+void MakeupGainTracker::measureAfterAndBefore (MakeupGainTracker& finished, MakeupGainTracker& next, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (finished.prepared == 0 || next.prepared == 0)
+    {
+        finished.measureAfter (block);
+        next.measureBefore (block);
+        return;
+    }
+
+    RmsMeter::processTogether (finished.afterMeter, next.beforeMeter, block);
+    finished.afterMeter.getLevels (finished.levelAfterDb.data());
+    next.beforeMeter.getLevels (next.levelBeforeDb.data());
 }
 
 void MakeupGainTracker::updateGain (int numSamples, int divisor) noexcept

@@ -31,6 +31,9 @@ public:
     /** Measures the stage output; the block needs at least numChannels channels. */
     void measureAfter (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    /** finished.measureAfter (block), then next.measureBefore (block), in one pass where the meters allow it. */
+    static void measureAfterAndBefore (MakeupGainTracker& finished, MakeupGainTracker& next, const juce::dsp::AudioBlock<float>& block) noexcept;
+
     /** Moves makeupDb by one update covering numSamples / divisor samples. An empty update changes nothing. */
     void updateGain (int numSamples, int divisor) noexcept;
 

@@ -40,4 +40,8 @@ public:
 
     /** The held peak in dBFS, as of the last slot close. Written by process only; read from any thread. */
     std::atomic<float> peakHoldDb { -200.0f };
+
+private:
+    /** The largest magnitude in the samples, each raised to at least 1e-21 (a NaN counts as 1e-21). */
+    static float largestMagnitude (const float* samples, int numSamples) noexcept;
 };

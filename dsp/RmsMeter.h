@@ -21,16 +21,25 @@ public:
     /** Adds the block's first numChannels channels to the bins. Does nothing before prepare. */
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    /** first.process (block), then second.process (block); the two in one pass where they allow it. */
+    static void processTogether (RmsMeter& first, RmsMeter& second, const juce::dsp::AudioBlock<float>& block) noexcept;
+
     /** Level of one channel in dB: never below -200 and never NaN. */
     float getLevel (int channel) const noexcept;
 
+    /** Every channel's level, as getLevel gives it, into levels[0, numChannels). */
+    void getLevels (float* levels) const noexcept;
+
 private:
+    float levelOf (float binSum) const noexcept;
+
     int numChannels = 0;
     double sampleRate = 0.0;
     int ready = 0;
     int binLength = 0;
     int numBins = 0;
-    std::vector<int> binSampleCount;
-    std::vector<int> binIndex;
+    // Every channel gets every sample, so all channels stand at the same place in their bins.
+    int binSampleCount = 0;
+    int binIndex = 0;
     juce::AudioBuffer<float> binEnergy;
 };

@@ -2,7 +2,10 @@
 
 #include "TavimoLimiterAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,19 +44,41 @@ std::unique_ptr<juce::RangedAudioParameter> makeFloatParameter (const char* id,
                                                             .withStringFromValueFunction (std::move (valueToText)));
 }
 
+/** condition ? taken : kept, by the bits: a sample that wins a comparison is kept as it is.
+    A max or min instruction would give zero for a denormal sample while denormals count as
+    zero, where the comparison and store of the plain fold keep the sample's own bits. */
+float pick (bool condition, float taken, float kept) noexcept
+{
+    std::uint32_t takenBits, keptBits;
+    std::memcpy (&takenBits, &taken, sizeof (float));
+    std::memcpy (&keptBits, &kept, sizeof (float));
+    const auto mask = 0u - (std::uint32_t) condition;
+    const auto bits = (takenBits & mask) | (keptBits & ~mask);
+    float result;
+    std::memcpy (&result, &bits, sizeof (float));
+    return result;
+}
+
 std::unique_ptr<juce::RangedAudioParameter> makeSwitch (const char* id, const char* name, bool defaultValue)
 {
     return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue);
 }
 
-void foldIntoPoint (std::atomic<float>& maximum, std::atomic<float>& minimum, float x) noexcept
+/** A limiter is the last guard before the converter: no sample that is not a finite number may
+    pass it. Each such sample becomes silence; finite samples are left exactly as they are. */
+void silenceNonFinite (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (x > maximum.load (relaxed))
-        maximum.store (x, relaxed);
+    const auto numSamples = buffer.getNumSamples();
 
-    if (x < minimum.load (relaxed))
-        minimum.store (x, relaxed);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+    }
 }
+
 } // namespace
 
 //==============================================================================
@@ -110,7 +135,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavimoLimiterAudioProcessor:
 
     parameters.push_back (makeFloatParameter ("gain", "Gain", { -6.0f, 18.0f, 0.1f, 1.0f, false }, 0.0f, 1, "dB"));
     parameters.push_back (makeFloatParameter ("threshold", "Threshold", { -18.0f, 0.0f, 0.1f, 1.5f, false }, -0.5f, 1, "dBFS"));
-    parameters.push_back (makeFloatParameter ("lookahead", "Timing", { 0.0f, 15.0f, 0.01f, 0.5f, false }, 10.0f, 2, "ms"));
+    parameters.push_back (makeFloatParameter ("lookahead", "Timing", { 0.0f, maxLookaheadMs, 0.01f, 0.5f, false }, 10.0f, 2, "ms"));
     parameters.push_back (makeFloatParameter ("clipsoft", "Clipper", { 0.0f, 100.0f, 1.0f, 1.0f, false }, 30.0f, 0, "%"));
     parameters.push_back (makeFloatParameter ("knee", "Knee", { 0.0f, 3.0f, 0.01f, 0.6f, false }, 0.3f, 2, "dB"));
     parameters.push_back (makeSwitch ("oversamp", "Oversampling", true));
@@ -138,8 +163,10 @@ void TavimoLimiterAudioProcessor::prepareToPlay (double newSampleRate, int sampl
     if (prepared.load (relaxed) != 0 && unchanged)
         return;
 
-    dryDelay.reset();
-    dryDelay.prepare ({ newSampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) channels });
+    // Long enough for the largest latency at this rate (longest look-ahead, oversampling on),
+    // so that the audio thread never resizes it and bypass stays aligned at every rate.
+    const auto largestLatency = (int) std::lround (LimiterEngine::oversamplerLatency()) + (int) (((float) newSampleRate * 0.001f) * maxLookaheadMs);
+    dryDelay.prepare (channels, largestLatency);
 
     dryBuffer.setSize (channels, blockSize);
     matchBuffer.setSize (channels, blockSize);
@@ -218,7 +245,10 @@ void TavimoLimiterAudioProcessor::updateParameters()
     thresholdDb.store (threshold, relaxed);
     limiter.setThreshold (threshold);
 
+    // Attack and release are 1.3 x the look-ahead on every road: a live change and an
+    // oversampler rebuild derive the release from this factor too.
     limiter.attackFactor.store (1.3f, relaxed);
+    limiter.releaseFactor = 1.3f;
     limiter.setLookahead (value ("lookahead"));
     limiter.setRelease (limiter.lookaheadMs.load (relaxed) * 1.3f);
     limiter.setClipSoftness (value ("clipsoft") * 0.0025f);
@@ -245,8 +275,9 @@ void TavimoLimiterAudioProcessor::parameterChanged (const juce::String& paramete
     }
     else if (parameterID == "lookahead")
     {
-        limiter.setLookahead (newValue);
-        limiter.setRelease (newValue * limiter.releaseFactor);
+        // Any thread may get here: the audio thread derives the samples, coefficients and so
+        // the latency from the new time at the start of its next engine pass.
+        limiter.requestLookahead (newValue);
         markLatencyChange();
     }
     else if (parameterID == "clipsoft")
@@ -406,31 +437,55 @@ void TavimoLimiterAudioProcessor::writeHistory (const juce::AudioBuffer<float>& 
         const auto* left = source.getReadPointer (0);
         const auto* right = stereo ? source.getReadPointer (1) : nullptr;
 
-        for (int i = 0; i < numSamples; ++i)
+        // The point being filled is folded in locals and stored once it closes or the block
+        // ends: the same comparisons in the same order as on the shared values, without an
+        // atomic load and store per sample. The editor reads only while no block is written.
+        auto maxL = historyMaxL[index].load (relaxed);
+        auto minL = historyMinL[index].load (relaxed);
+        auto maxR = stereo ? historyMaxR[index].load (relaxed) : 0.0f;
+        auto minR = stereo ? historyMinR[index].load (relaxed) : 0.0f;
+
+        const auto storePoint = [&]
         {
-            foldIntoPoint (historyMaxL[index], historyMinL[index], left[i]);
+            historyMaxL[index].store (maxL, relaxed);
+            historyMinL[index].store (minL, relaxed);
 
             if (stereo)
-                foldIntoPoint (historyMaxR[index], historyMinR[index], right[i]);
+            {
+                historyMaxR[index].store (maxR, relaxed);
+                historyMinR[index].store (minR, relaxed);
+            }
+        };
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            maxL = pick (left[i] > maxL, left[i], maxL);
+            minL = pick (left[i] < minL, left[i], minL);
+
+            if (stereo)
+            {
+                maxR = pick (right[i] > maxR, right[i], maxR);
+                minR = pick (right[i] < minR, right[i], minR);
+            }
 
             // The count is compared before it grows, so a point covers step + 2 samples.
             if (historySampleCount++ > step)
             {
+                storePoint();
                 index = (index + 1) % (size_t) historySize;
                 historyIndex.store ((int) index, relaxed);
 
-                historyMaxL[index].store (-2.0f, relaxed);
-                historyMinL[index].store (2.0f, relaxed);
-
-                if (stereo)
-                {
-                    historyMaxR[index].store (-2.0f, relaxed);
-                    historyMinR[index].store (2.0f, relaxed);
-                }
+                maxL = -2.0f;
+                minL = 2.0f;
+                maxR = -2.0f;
+                minR = 2.0f;
+                storePoint();
 
                 historySampleCount = 0;
             }
         }
+
+        storePoint();
     }
 
     historyWriting.store (0);
@@ -450,8 +505,22 @@ void TavimoLimiterAudioProcessor::applyFinalClip (juce::AudioBuffer<float>& buff
         const auto unscale = 1.0f / drive;
         auto* samples = buffer.getWritePointer (c);
 
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = LimiterEngine::lookupSoftClip (table, samples[i] * scale + 4000.0f) * unscale;
+        // The table positions go through a small buffer, so that the lookups run many at once.
+        constexpr int pieceLength = 64;
+        float positions[pieceLength];
+
+        for (int piece = 0; piece < numSamples; piece += pieceLength)
+        {
+            const auto length = std::min (pieceLength, numSamples - piece);
+
+            for (int i = 0; i < length; ++i)
+                positions[i] = samples[piece + i] * scale + 4000.0f;
+
+            LimiterEngine::lookupSoftClip (table, positions, length);
+
+            for (int i = 0; i < length; ++i)
+                samples[piece + i] = positions[i] * unscale;
+        }
     }
 }
 
@@ -473,15 +542,26 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     countPendingLatency (blockSeconds);
 
-    const auto bypassedThisBlock = bypassed.load (relaxed) != 0;
+    const auto bypassedThisBlock = hostBypassing || bypassed.load (relaxed) != 0;
 
+    // Before anything measures, filters or delays them, so that one bad sample stays one
+    // sample of silence on every path.
+    silenceNonFinite (buffer);
     dryBuffer = buffer;
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    inputLoudness.process (buffer);
-    inputLufs.store (inputLoudness.getLoudness(), relaxed);
+    // The dry copy holds the input unchanged until the dry delay at the end, where the input is
+    // measured together with the output and the matched signal; where channels were cleared
+    // above, the measured input differs from the copy and is measured now.
+    const auto measureInputLater = getTotalNumInputChannels() >= getTotalNumOutputChannels();
+
+    if (! measureInputLater)
+    {
+        inputLoudness.process (buffer);
+        inputLufs.store (inputLoudness.getLoudness(), relaxed);
+    }
 
     const auto gain = std::exp (gainDb.load (relaxed) * dbToNepers);
 
@@ -503,9 +583,6 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     writeHistory (bypassedThisBlock ? dryBuffer : buffer);
 
-    outputLoudness.process (buffer);
-    outputLufs.store (outputLoudness.getLoudness(), relaxed);
-
     // The matched signal carries the make-up of both engine stages and the match gain.
     matchBuffer = buffer;
 
@@ -522,22 +599,39 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     previousMatchGain = matchGain;
 
-    matchedLoudness.process (matchBuffer);
-    matchedLufs.store (matchedLoudness.getLoudness(), relaxed);
+    // The loudness meters side by side: each measures and reads out what it would alone.
+    float outputLevel, matchedLevel;
+
+    if (measureInputLater)
+    {
+        float inputLevel;
+        LoudnessMeter::processTogether (inputLoudness, dryBuffer, outputLoudness, buffer, matchedLoudness, matchBuffer);
+        LoudnessMeter::getLoudnessTogether (inputLoudness, outputLoudness, matchedLoudness, inputLevel, outputLevel, matchedLevel);
+        inputLufs.store (inputLevel, relaxed);
+    }
+    else
+    {
+        LoudnessMeter::processTogether (outputLoudness, buffer, matchedLoudness, matchBuffer);
+        LoudnessMeter::getLoudnessTogether (outputLoudness, matchedLoudness, outputLevel, matchedLevel);
+    }
+
+    outputLufs.store (outputLevel, relaxed);
+    matchedLufs.store (matchedLevel, relaxed);
     updateMatchGain (inputLufs.load (relaxed), matchedLufs.load (relaxed), blockSeconds);
 
     // The dry path waits as long as the processed one, so that bypass does not jump in time.
     if (latencySamples.load (relaxed) > 0)
     {
-        dryDelay.setDelay ((float) computeLatency());
-        juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
-        dryDelay.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
+        dryDelay.process (dryBuffer, dryBuffer.getNumSamples(), (float) computeLatency());
     }
 
     if (bypassedThisBlock)
         buffer = dryBuffer;
     else if (matchOn.load (relaxed) != 0)
         buffer = matchBuffer;
+
+    // Finite input can still overflow on the way (a huge sample times the input or match gain).
+    silenceNonFinite (buffer);
 
     const auto endMs = juce::Time::getMillisecondCounterHiRes();
     cpuAudioSeconds += numSamples / rate;
@@ -549,6 +643,13 @@ void TavimoLimiterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         cpuAudioSeconds = 0.0;
         cpuProcessMs = 0.0;
     }
+}
+
+void TavimoLimiterAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    hostBypassing = true;
+    processBlock (buffer, midi);
+    hostBypassing = false;
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DelayRing.h"
 #include "LimiterEngine.h"
 #include "LoudnessMeter.h"
 #include "PeakMeter.h"
@@ -27,7 +28,10 @@ class TavimoLimiterAudioProcessor final : public juce::AudioProcessor
 {
 public:
     static constexpr int historySize = 1000;
+    /** The dry path's length before the first preparation, which sizes it for its rate. */
     static constexpr int maxDryDelaySamples = 4096;
+    /** The longest look-ahead ("lookahead" parameter) in ms. */
+    static constexpr float maxLookaheadMs = 15.0f;
 
     /** A latency change waiting to be reported, with the seconds of audio processed since it was
         marked. Both live in one atomic, so that marking a change is a single update. */
@@ -52,6 +56,13 @@ public:
     /** Audio thread: the whole chain, in place. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    /** Audio thread, while the host's own bypass is engaged: the whole chain as with "bypass" on,
+        so the output is the input delayed by the latency through the same dry path, and switching
+        either way sounds as the plug-in's own bypass does. The meters, the loudness match and the
+        engine keep running on the input as they do then, and the history shows the undelayed input. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -165,11 +176,13 @@ public:
     std::atomic<int> prepared { 0 };
     /** processBlock has run updateParameters once (audio thread). */
     int firstBlockDone = 0;
+    /** The block being processed comes through processBlockBypassed (audio thread). */
+    bool hostBypassing = false;
     /** Largest block of the last prepareToPlay. */
     int blockSize = 4096;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> matchBuffer;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay { maxDryDelaySamples };
+    DelayRing dryDelay;
 
     /** The parameter tree, type "PARAMETERS"; the editor binds its controls to it. */
     juce::AudioProcessorValueTreeState parameterState;

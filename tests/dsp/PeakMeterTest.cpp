@@ -1,11 +1,17 @@
 #include "PeakMeter.h"
+#include "Levels.h"
 #include "helpers/TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace
@@ -422,4 +428,54 @@ TEST (PeakMeter, MonoLeavesChannelOnesSlotsAlone)
     EXPECT_NEAR (holdOf (meter), -6.0206, 1.0e-4);
     feedUpTo (meter, signal, position, 60 * slotSpan);
     EXPECT_EQ (holdOf (meter), silenceDb);
+}
+
+// The meter takes one level per stretch, of the stretch's largest magnitude; that equals the
+// highest level of its samples only while the level never falls as the magnitude grows. So
+// every float the shortcut relies on is checked, here on the machine's own log10.
+TEST (PeakMeterLevels, NeverFallAsTheMagnitudeGrows)
+{
+    std::uint32_t first, last;
+    const auto floor = 1.0e-21f;
+    std::memcpy (&first, &floor, sizeof (float));
+    std::memcpy (&last, &levels::monotoneLimit, sizeof (float));
+
+    // Four stretches of the floats side by side, each overlapping the next by one float.
+    constexpr std::uint32_t numParts = 4;
+    const auto partLength = (last - first) / numParts + 1;
+    std::atomic<std::uint32_t> firstFall { 0 };
+    std::vector<std::thread> parts;
+
+    for (std::uint32_t part = 0; part < numParts; ++part)
+    {
+        parts.emplace_back ([&, part]
+                            {
+                                const auto begin = first + part * partLength;
+                                const auto end = std::min (last, begin + partLength);
+                                float x;
+                                std::memcpy (&x, &begin, sizeof (float));
+                                auto previous = levels::ofMagnitude (x);
+
+                                for (auto bits = begin + 1; bits <= end; ++bits)
+                                {
+                                    std::memcpy (&x, &bits, sizeof (float));
+                                    const auto level = levels::ofMagnitude (x);
+
+                                    if (level < previous)
+                                    {
+                                        firstFall.store (bits);
+                                        return;
+                                    }
+
+                                    previous = level;
+                                } });
+    }
+
+    for (auto& thread : parts)
+        thread.join();
+
+    float fallsAt;
+    const auto fallBits = firstFall.load();
+    std::memcpy (&fallsAt, &fallBits, sizeof (float));
+    EXPECT_EQ (fallBits, 0u) << "the level falls at magnitude " << fallsAt;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -135,4 +137,35 @@ TEST (SoftClipLookup, NonFiniteAndHugePositionsAreDefined)
     EXPECT_EQ (LimiterEngine::lookupSoftClip (table, 1.0e30f), 1.0f);
     EXPECT_EQ (LimiterEngine::lookupSoftClip (table, -1.0e30f), -1.0f);
     EXPECT_TRUE (std::isnan (LimiterEngine::lookupSoftClip (table, std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The lookup of many positions at once gives each position's single lookup, bit for bit, at
+// the edges of the table and of the float range as well as in between.
+TEST (SoftClipLookup, ManyAtOnceEqualOneAtATime)
+{
+    LimiterEngine engine;
+    engine.setClipSoftness (0.3f);
+    const auto* table = engine.softClipTable.data();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    std::vector<float> positions { 0.0f, -0.0f, -0.25f, -0.75f, -1.0f, -1.5f, 0.5f, 1.0f, 3999.9998f, 4000.0f, 4000.5f, 7998.9995f, 7999.0f, 7999.5f, 8000.0f, 8000.5f, 8001.0f, 8388607.5f, 8388608.0f, -8388608.5f, 16777216.0f, 1.0e30f, -1.0e30f, inf, -inf, nan, -nan, 1.0e-40f, -1.0e-40f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest() };
+
+    juce::Random random (8392829);
+
+    for (int i = 0; i < 2000; ++i)
+        positions.push_back ((random.nextFloat() * 2.0f - 1.0f) * (float) std::pow (2.0, random.nextInt (30)));
+
+    // Every length and offset, so that each position passes through each lane and the tail.
+    for (size_t offset = 0; offset < 5; ++offset)
+    {
+        std::vector<float> many (positions.begin() + (long) offset, positions.end());
+        LimiterEngine::lookupSoftClip (table, many.data(), (int) many.size());
+
+        for (size_t i = 0; i < many.size(); ++i)
+        {
+            const auto single = LimiterEngine::lookupSoftClip (table, positions[i + offset]);
+            ASSERT_EQ (std::memcmp (&many[i], &single, sizeof (float)), 0) << "position " << positions[i + offset] << ": " << many[i] << " where one lookup gives " << single;
+        }
+    }
 }

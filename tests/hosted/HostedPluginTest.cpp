@@ -17,7 +17,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -87,14 +90,23 @@ void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& sig
     }
 }
 
-int referenceLatency (double sampleRate, float lookaheadMs, int blockSize)
+int referenceLatency (double sampleRate, float lookaheadMs, int blockSize, bool oversampling = true)
 {
     // An oversampler of the plug-in's design, built here on its own.
     juce::dsp::Oversampling<float> oversampler (2);
     oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
     oversampler.initProcessing ((size_t) blockSize);
 
-    return (int) std::lround (oversampler.getLatencyInSamples()) + (int) (((float) sampleRate * 0.001f) * lookaheadMs);
+    const auto oversamplerPart = oversampling ? (int) std::lround (oversampler.getLatencyInSamples()) : 0;
+    return oversamplerPart + (int) (((float) sampleRate * 0.001f) * lookaheadMs);
+}
+
+/** An impulse (1 on channel 0, -0.5 on channel 1) must come out once, unchanged, after the latency. */
+void expectImpulseAfter (const juce::AudioBuffer<float>& signal, int latency)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            ASSERT_EQ (signal.getSample (c, i), i == latency ? (c == 0 ? 1.0f : -0.5f) : 0.0f) << "channel " << c << " sample " << i;
 }
 } // namespace
 
@@ -456,6 +468,45 @@ TEST_P (HostedLatency, EqualsTheFormulaAndTheDelayOfAnImpulseOnTheDryPath)
 
 INSTANTIATE_TEST_SUITE_P (Rates, HostedLatency, ::testing::Values (44100.0, 48000.0, 96000.0));
 
+namespace
+{
+class HostBypass : public ::testing::TestWithParam<std::tuple<double, bool>>
+{
+};
+} // namespace
+
+TEST_P (HostBypass, DelaysTheInputByTheReportedLatency)
+{
+    const auto [rate, oversampling] = GetParam();
+    auto instance = loadPlugin (rate, 512);
+    ASSERT_NE (instance, nullptr);
+
+    setParameter (*instance, "oversamp", oversampling ? "1" : "0");
+    instance->prepareToPlay (rate, 512);
+
+    const auto expected = referenceLatency (rate, 10.0f, 512, oversampling);
+    ASSERT_EQ (waitForLatency (*instance, expected), expected);
+
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    hostBypass->setValueNotifyingHost (1.0f);
+
+    juce::AudioBuffer<float> signal (2, 512 * 12);
+    signal.clear();
+    signal.setSample (0, 0, 1.0f);
+    signal.setSample (1, 0, -0.5f);
+    process (*instance, signal, 512);
+    expectImpulseAfter (signal, expected);
+
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndOversampling,
+                          HostBypass,
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0), ::testing::Bool()),
+                          [] (const auto& testInfo)
+                          { return std::to_string ((int) std::get<0> (testInfo.param)) + (std::get<1> (testInfo.param) ? "Oversampled" : ""); });
+
 TEST (HostedPlugin, ALookaheadChangeReachesTheHostAfterTwoSecondsOfAudio)
 {
     constexpr double rate = 48000.0;
@@ -481,6 +532,67 @@ TEST (HostedPlugin, ALookaheadChangeReachesTheHostAfterTwoSecondsOfAudio)
     EXPECT_EQ (waitForLatency (*instance, after), after);
 
     instance->releaseResources();
+}
+
+TEST (HostedPlugin, NoSampleThatIsNotAFiniteNumberLeavesItWhicheverOutputIsChosen)
+{
+    constexpr double rate = 48000.0;
+    constexpr int n = 480;
+
+    struct Choice
+    {
+        const char* name;
+        const char* match;
+        const char* bypass;
+        bool hostBypass;
+    };
+
+    const Choice choices[] = {
+        { "processed", "0", "0", false },
+        { "matched", "1", "0", false },
+        { "bypassed", "0", "1", false },
+        { "bypassed by the host", "0", "0", true },
+    };
+
+    for (const auto& choice : choices)
+    {
+        SCOPED_TRACE (choice.name);
+        auto instance = loadPlugin (rate, n);
+        ASSERT_NE (instance, nullptr);
+
+        setParameter (*instance, "match", choice.match);
+        setParameter (*instance, "unmatch", choice.match[0] == '1' ? "0" : "1");
+        setParameter (*instance, "bypass", choice.bypass);
+        instance->prepareToPlay (rate, n);
+
+        if (choice.hostBypass)
+            instance->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+        // Noise with one NaN sample, then a block of +inf and one of -inf.
+        juce::Random random (17);
+        juce::AudioBuffer<float> signal (2, n * 40);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                signal.setSample (c, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f));
+
+        signal.setSample (0, 1001, std::numeric_limits<float>::quiet_NaN());
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                signal.setSample (c, 10 * n + i, std::numeric_limits<float>::infinity());
+                signal.setSample (c, 20 * n + i, -std::numeric_limits<float>::infinity());
+            }
+
+        process (*instance, signal, n);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (signal.getSample (c, i))) << "channel " << c << " sample " << i;
+
+        instance->releaseResources();
+    }
 }
 
 namespace

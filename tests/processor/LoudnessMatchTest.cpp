@@ -113,8 +113,9 @@ TEST (LoudnessMatch, SettlesOnTheInputLoudness)
 
 TEST (LoudnessMatch, InfiniteReadOutsLeaveTheGainFiniteAndTheMatchResumes)
 {
-    // Without the clipper an infinite sample reaches the output too. As the last sample of a block
-    // it leaves the meters' filters clean but its bin infinite: both read-outs go to +inf for 3 s.
+    // An infinite input sample is silenced before any meter sees it, but the largest finite one
+    // still overflows the input meter's square. As the last sample of a block it leaves the
+    // meter's filters clean but its bin infinite: the input read-out goes to +inf for 3 s.
     TavimoLimiterAudioProcessor processor;
     setParameter (processor, "oversamp", 0.0f);
     setParameter (processor, "clipon", 0.0f);
@@ -123,14 +124,14 @@ TEST (LoudnessMatch, InfiniteReadOutsLeaveTheGainFiniteAndTheMatchResumes)
     ASSERT_EQ (processor.getLatencySamples(), 480);
     juce::MidiBuffer midi;
 
-    auto feed = [&] (int numBlocks, bool withInfinity)
+    auto feed = [&] (int numBlocks, bool withHugeSample)
     {
         for (int b = 0; b < numBlocks; ++b)
         {
             auto block = noise (2, 480, 0.1f, b + 7);
 
-            if (withInfinity && b == 0)
-                block.setSample (0, 479, std::numeric_limits<float>::infinity());
+            if (withHugeSample && b == 0)
+                block.setSample (0, 479, std::numeric_limits<float>::max());
 
             processor.processBlock (block, midi);
             ASSERT_TRUE (std::isfinite (processor.matchGainDb.load())) << "block " << b;
@@ -141,7 +142,6 @@ TEST (LoudnessMatch, InfiniteReadOutsLeaveTheGainFiniteAndTheMatchResumes)
     processor.matchGainDb = 6.0f;
     feed (2, true);
     ASSERT_EQ (processor.inputLufs.load(), std::numeric_limits<float>::infinity());
-    ASSERT_EQ (processor.matchedLufs.load(), std::numeric_limits<float>::infinity());
 
     const auto held = processor.matchGainDb.load();
     feed (250, false); // the meters hold the infinity for their 3 s window

@@ -229,19 +229,31 @@ TEST (ParameterChange, SwitchesReachTheEngineAndTheProcessor)
     EXPECT_NEAR (processor.limiter.kneeDb.load(), 2.0f, 1.0e-6f);
 }
 
-TEST (ParameterChange, ReleaseTimeFollowsTheRoadOfTheLastChange)
+TEST (ParameterChange, ReleaseTimeIsOnePointThreeTimesTheLookaheadOnEveryRoad)
 {
+    // One rule whichever way the look-ahead was reached (first block, a live change, a rebuild, a
+    // new preparation), so that a bounce sounds as the live setting did.
     auto processor = makePrepared (48000.0, 512);
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
     juce::MidiBuffer midi;
     processor->processBlock (block, midi);
-    EXPECT_NEAR (processor->limiter.releaseMs.load(), 13.0f, 1.0e-4f) << "1.3 x the look-ahead after the first block";
+    EXPECT_NEAR (processor->limiter.releaseMs.load(), 13.0f, 1.0e-4f) << "after the first block";
     EXPECT_NEAR (processor->limiter.attackFactor.load(), 1.3f, 1.0e-6f);
 
     setParameter (*processor, "lookahead", 5.0f);
-    EXPECT_NEAR (processor->limiter.releaseMs.load(), 5.0f, 1.0e-4f) << "1.0 x after a look-ahead change";
+    EXPECT_NEAR (processor->limiter.releaseMs.load(), 13.0f, 1.0e-4f) << "derived by the audio thread, at its next block";
+    EXPECT_EQ (processor->limiter.lookaheadSamples.load(), 480);
+    processor->processBlock (block, midi);
+    EXPECT_NEAR (processor->limiter.releaseMs.load(), 6.5f, 1.0e-4f) << "after a look-ahead change";
+    EXPECT_EQ (processor->limiter.lookaheadSamples.load(), 240);
+    EXPECT_NEAR (processor->limiter.releaseCoeff.load(), 1.0 - std::exp (-1.0 / (6.5e-3 * 96000.0)), 1.0e-7);
+
+    setParameter (*processor, "oversamp", 0.0f);
+    processor->processBlock (block, midi);
+    EXPECT_NEAR (processor->limiter.releaseMs.load(), 6.5f, 1.0e-4f) << "after an oversampler rebuild";
+    EXPECT_NEAR (processor->limiter.releaseCoeff.load(), 1.0 - std::exp (-1.0 / (6.5e-3 * 48000.0)), 1.0e-7);
 
     processor->prepareToPlay (48000.0, 256);
-    EXPECT_NEAR (processor->limiter.releaseMs.load(), 6.5f, 1.0e-4f) << "1.3 x again after a full preparation";
+    EXPECT_NEAR (processor->limiter.releaseMs.load(), 6.5f, 1.0e-4f) << "after a full preparation";
 }

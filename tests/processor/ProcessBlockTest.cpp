@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace processortest;
 
@@ -54,11 +55,14 @@ struct BypassCase
 {
     bool oversampling;
     bool compressor;
+    double rate = 48000.0;
+    float lookaheadMs = 10.0f;
+    bool host = false; // the host's bypass (processBlockBypassed) in place of the "bypass" parameter
 };
 
 void PrintTo (const BypassCase& c, std::ostream* os)
 {
-    *os << "oversampling " << c.oversampling << ", compressor " << c.compressor;
+    *os << (c.host ? "host's bypass, " : "") << c.rate << " Hz, look-ahead " << c.lookaheadMs << " ms, oversampling " << c.oversampling << ", compressor " << c.compressor;
 }
 
 class BypassOutput : public ::testing::TestWithParam<BypassCase>
@@ -69,21 +73,21 @@ class BypassOutput : public ::testing::TestWithParam<BypassCase>
 TEST_P (BypassOutput, IsTheInputDelayedByTheReportedLatency)
 {
     const auto& c = GetParam();
-    constexpr double rate = 48000.0;
     constexpr int n = 480;
 
     TavimoLimiterAudioProcessor processor;
     setParameter (processor, "oversamp", c.oversampling ? 1.0f : 0.0f);
     setParameter (processor, "compress", c.compressor ? 1.0f : 0.0f);
-    setParameter (processor, "bypass", 1.0f);
+    setParameter (processor, "lookahead", c.lookaheadMs);
+    setParameter (processor, "bypass", c.host ? 0.0f : 1.0f);
     setParameter (processor, "gain", 6.0f); // the dry path takes no gain
-    processor.prepareToPlay (rate, n);
+    processor.prepareToPlay (c.rate, n);
 
     const auto latency = processor.getLatencySamples();
-    ASSERT_EQ (latency, referenceLatency (rate, 10.0f, c.oversampling, c.compressor, 2, n));
+    ASSERT_EQ (latency, referenceLatency (c.rate, c.lookaheadMs, c.oversampling, c.compressor, 2, n));
 
     const auto input = noise (2, n * 20, 0.9f, 8392829);
-    const auto output = processInBlocks (processor, input, n);
+    const auto output = processInBlocks (processor, input, n, c.host);
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)
@@ -92,7 +96,91 @@ TEST_P (BypassOutput, IsTheInputDelayedByTheReportedLatency)
 
 INSTANTIATE_TEST_SUITE_P (Settings,
                           BypassOutput,
-                          ::testing::Values (BypassCase { false, false }, BypassCase { false, true }, BypassCase { true, false }, BypassCase { true, true }));
+                          ::testing::Values (BypassCase { false, false },
+                                             BypassCase { false, true },
+                                             BypassCase { true, false },
+                                             BypassCase { true, true },
+                                             // The largest latencies: well over 4096 samples at these rates.
+                                             BypassCase { true, true, 352800.0, 15.0f },
+                                             BypassCase { true, true, 384000.0, 15.0f },
+                                             BypassCase { false, true, 384000.0, 15.0f },
+                                             BypassCase { false, false, 48000.0, 10.0f, true },
+                                             BypassCase { true, true, 44100.0, 10.0f, true },
+                                             BypassCase { false, true, 96000.0, 10.0f, true },
+                                             BypassCase { true, true, 384000.0, 15.0f, true }));
+
+TEST (HostBypass, EngagingAndReleasingItSoundsAsThePluginsOwnBypassDoes)
+{
+    // The same blocks bypassed once by the host and once by the "bypass" parameter: the output,
+    // across both switches, and everything the editor shows must be the same.
+    constexpr int n = 480;
+    const auto input = noise (2, n * 60, 1.2f, 4);
+    auto isBypassedBlock = [] (int b)
+    { return (b >= 10 && b < 25) || b >= 40; };
+
+    auto runThrough = [&] (TavimoLimiterAudioProcessor& processor, bool byHost)
+    {
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 60; ++b)
+        {
+            juce::AudioBuffer<float> block (2, n);
+
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, input, c, b * n, n);
+
+            if (byHost)
+            {
+                if (isBypassedBlock (b))
+                    processor.processBlockBypassed (block, midi);
+                else
+                    processor.processBlock (block, midi);
+            }
+            else
+            {
+                setParameter (processor, "bypass", isBypassedBlock (b) ? 1.0f : 0.0f);
+                processor.processBlock (block, midi);
+            }
+
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom (c, b * n, block, c, 0, n);
+        }
+
+        return output;
+    };
+
+    for (const auto matched : { false, true })
+    {
+        SCOPED_TRACE (matched ? "matched" : "processed");
+        auto byHost = makePrepared (48000.0, n);
+        auto byParameter = makePrepared (48000.0, n);
+        setParameter (*byHost, "match", matched ? 1.0f : 0.0f);
+        setParameter (*byParameter, "match", matched ? 1.0f : 0.0f);
+
+        const auto hostOutput = runThrough (*byHost, true);
+        const auto parameterOutput = runThrough (*byParameter, false);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (hostOutput.getReadPointer (ch), parameterOutput.getReadPointer (ch), sizeof (float) * (size_t) hostOutput.getNumSamples()), 0) << "channel " << ch;
+
+        EXPECT_EQ (byHost->inputLufs.load(), byParameter->inputLufs.load());
+        EXPECT_EQ (byHost->outputLufs.load(), byParameter->outputLufs.load());
+        EXPECT_EQ (byHost->matchedLufs.load(), byParameter->matchedLufs.load());
+        EXPECT_EQ (byHost->matchGainDb.load(), byParameter->matchGainDb.load());
+        EXPECT_EQ (byHost->inputPeak.peakHoldDb.load(), byParameter->inputPeak.peakHoldDb.load());
+        EXPECT_EQ (byHost->outputPeak.peakHoldDb.load(), byParameter->outputPeak.peakHoldDb.load());
+        EXPECT_EQ (byHost->historyIndex.load(), byParameter->historyIndex.load());
+
+        for (size_t i = 0; i < (size_t) TavimoLimiterAudioProcessor::historySize; ++i)
+        {
+            ASSERT_EQ (byHost->historyMaxL[i].load(), byParameter->historyMaxL[i].load()) << i;
+            ASSERT_EQ (byHost->historyMinR[i].load(), byParameter->historyMinR[i].load()) << i;
+        }
+
+        EXPECT_EQ (byHost->bypassed.load(), 0) << "the host's bypass leaves the parameter alone";
+    }
+}
 
 TEST (ProcessBlock, OutputIsTheMatchedSignalWhileMatchIsOnAndBypassOff)
 {

@@ -48,7 +48,7 @@ juce::AudioBuffer<float> noise (int numChannels, int numSamples, float amplitude
     return buffer;
 }
 
-juce::AudioBuffer<float> processInBlocks (TavimoLimiterAudioProcessor& processor, const juce::AudioBuffer<float>& input, int blockSize)
+juce::AudioBuffer<float> processInBlocks (TavimoLimiterAudioProcessor& processor, const juce::AudioBuffer<float>& input, int blockSize, bool hostBypass)
 {
     juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
     juce::MidiBuffer midi;
@@ -61,7 +61,10 @@ juce::AudioBuffer<float> processInBlocks (TavimoLimiterAudioProcessor& processor
         for (int c = 0; c < input.getNumChannels(); ++c)
             block.copyFrom (c, 0, input, c, start, length);
 
-        processor.processBlock (block, midi);
+        if (hostBypass)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
 
         for (int c = 0; c < input.getNumChannels(); ++c)
             output.copyFrom (c, start, block, c, 0, length);

@@ -25,8 +25,9 @@ std::unique_ptr<TavimoLimiterAudioProcessor> makePrepared (double sampleRate, in
 /** Uniform noise in [-amplitude, amplitude], seeded. */
 juce::AudioBuffer<float> noise (int numChannels, int numSamples, float amplitude, juce::int64 seed);
 
-/** Runs the signal through the processor in blocks of the given size (the last may be shorter). */
-juce::AudioBuffer<float> processInBlocks (TavimoLimiterAudioProcessor& processor, const juce::AudioBuffer<float>& input, int blockSize);
+/** Runs the signal through the processor in blocks of the given size (the last may be shorter),
+    through processBlockBypassed, the host's bypass, when hostBypass is set. */
+juce::AudioBuffer<float> processInBlocks (TavimoLimiterAudioProcessor& processor, const juce::AudioBuffer<float>& input, int blockSize, bool hostBypass = false);
 
 /** The saved state block. */
 juce::MemoryBlock saveState (TavimoLimiterAudioProcessor& processor);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <memory>
 
 using namespace processortest;
 
@@ -192,3 +194,142 @@ INSTANTIATE_TEST_SUITE_P (Values,
                                              BadSampleCase { "MinusInfinityOversampled", -std::numeric_limits<float>::infinity(), true }),
                           [] (const auto& testInfo)
                           { return std::string (testInfo.param.name); });
+
+namespace
+{
+enum class OutputChoice
+{
+    processed,
+    matched,
+    bypassed,
+    hostBypassed
+};
+
+const char* nameOf (OutputChoice choice)
+{
+    switch (choice)
+    {
+        case OutputChoice::processed:
+            return "processed";
+        case OutputChoice::matched:
+            return "matched";
+        case OutputChoice::bypassed:
+            return "bypassed";
+        case OutputChoice::hostBypassed:
+            return "bypassed by the host";
+    }
+
+    return "";
+}
+
+constexpr OutputChoice outputChoices[] = { OutputChoice::processed, OutputChoice::matched, OutputChoice::bypassed, OutputChoice::hostBypassed };
+
+std::unique_ptr<TavimoLimiterAudioProcessor> makeForOutput (OutputChoice choice, bool oversampling, float gainDb = 0.0f)
+{
+    auto processor = std::make_unique<TavimoLimiterAudioProcessor>();
+    setParameter (*processor, "oversamp", oversampling ? 1.0f : 0.0f);
+    setParameter (*processor, "gain", gainDb);
+    setParameter (*processor, choice == OutputChoice::matched ? "match" : "unmatch", 1.0f);
+    setParameter (*processor, "bypass", choice == OutputChoice::bypassed ? 1.0f : 0.0f);
+    processor->prepareToPlay (48000.0, 480);
+    return processor;
+}
+
+struct NonFiniteCase
+{
+    const char* name;
+    float value;
+    bool wholeBlock; // else a single sample of one channel
+    bool oversampling;
+};
+
+void PrintTo (const NonFiniteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NonFiniteInput : public ::testing::TestWithParam<NonFiniteCase>
+{
+};
+} // namespace
+
+TEST_P (NonFiniteInput, BecomesSilenceAndNothingElseChanges)
+{
+    const auto& c = GetParam();
+    constexpr int n = 480;
+
+    const auto clean = noise (2, n * 25, 0.9f, 31);
+    auto withSilence = clean;
+    auto withBadSamples = clean;
+
+    if (c.wholeBlock)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 5 * n; i < 6 * n; ++i)
+            {
+                withSilence.setSample (ch, i, 0.0f);
+                withBadSamples.setSample (ch, i, c.value);
+            }
+    }
+    else
+    {
+        withSilence.setSample (0, 1001, 0.0f);
+        withBadSamples.setSample (0, 1001, c.value);
+    }
+
+    for (const auto choice : outputChoices)
+    {
+        SCOPED_TRACE (nameOf (choice));
+        auto reference = makeForOutput (choice, c.oversampling);
+        auto tested = makeForOutput (choice, c.oversampling);
+
+        const auto byHost = choice == OutputChoice::hostBypassed;
+        const auto expected = processInBlocks (*reference, withSilence, n, byHost);
+        const auto output = processInBlocks (*tested, withBadSamples, n, byHost);
+
+        ASSERT_TRUE (allFinite (output));
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (output.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) output.getNumSamples()), 0) << "channel " << ch;
+
+        EXPECT_EQ (tested->matchGainDb.load(), reference->matchGainDb.load());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Values,
+                          NonFiniteInput,
+                          ::testing::Values (NonFiniteCase { "NaNSample", std::numeric_limits<float>::quiet_NaN(), false, false },
+                                             NonFiniteCase { "NaNSampleOversampled", std::numeric_limits<float>::quiet_NaN(), false, true },
+                                             NonFiniteCase { "NaNBlock", std::numeric_limits<float>::quiet_NaN(), true, false },
+                                             NonFiniteCase { "NaNBlockOversampled", std::numeric_limits<float>::quiet_NaN(), true, true },
+                                             NonFiniteCase { "InfinitySample", std::numeric_limits<float>::infinity(), false, false },
+                                             NonFiniteCase { "InfinitySampleOversampled", std::numeric_limits<float>::infinity(), false, true },
+                                             NonFiniteCase { "InfinityBlock", std::numeric_limits<float>::infinity(), true, false },
+                                             NonFiniteCase { "InfinityBlockOversampled", std::numeric_limits<float>::infinity(), true, true },
+                                             NonFiniteCase { "MinusInfinitySample", -std::numeric_limits<float>::infinity(), false, false },
+                                             NonFiniteCase { "MinusInfinitySampleOversampled", -std::numeric_limits<float>::infinity(), false, true },
+                                             NonFiniteCase { "MinusInfinityBlock", -std::numeric_limits<float>::infinity(), true, false },
+                                             NonFiniteCase { "MinusInfinityBlockOversampled", -std::numeric_limits<float>::infinity(), true, true }),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
+
+TEST (NonFiniteOutput, HugeFiniteInputThatOverflowsOnTheWayLeavesNoInfinity)
+{
+    // Near the float's limit, +18 dB of input gain overflows before the engine sees the block.
+    constexpr int n = 480;
+    auto input = noise (2, n * 10, 1.0f, 3);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, input.getSample (ch, i) > 0.0f ? 3.0e38f : -3.0e38f);
+
+    for (const auto oversampling : { false, true })
+    {
+        for (const auto choice : outputChoices)
+        {
+            SCOPED_TRACE (juce::String (nameOf (choice)) + (oversampling ? ", oversampled" : ""));
+            auto processor = makeForOutput (choice, oversampling, 18.0f);
+            EXPECT_TRUE (allFinite (processInBlocks (*processor, input, n, choice == OutputChoice::hostBypassed)));
+        }
+    }
+}

@@ -165,6 +165,40 @@ TEST (Stress, ParametersStatesAndEditorReadsWhileAudioRuns)
     EXPECT_EQ (blocksDone.load(), 1500);
     EXPECT_GT (iteration, 10);
     EXPECT_EQ (firstBad.iteration, -1) << firstBad.what << " read " << firstBad.value << " at iteration " << firstBad.iteration;
+
+    // After the storm, more than 2 s of audio, so that the last change has been derived and its
+    // latency reported: what the look-ahead and the oversampling give must equal what a fresh
+    // instance with the final settings derives, whatever interleaving the storm took.
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 400; ++b)
+    {
+        auto block = noise (2, 256, 0.5f, b);
+        processor.processBlock (block, midi);
+    }
+
+    TavimoLimiterAudioProcessor fresh;
+    const auto finalState = saveState (processor);
+    fresh.setStateInformation (finalState.getData(), (int) finalState.getSize());
+    fresh.prepareToPlay (48000.0, 256);
+    auto block = noise (2, 256, 0.5f, 1);
+    fresh.processBlock (block, midi);
+
+    for (const auto& id : parameterIds())
+        ASSERT_EQ (getParameter (fresh, id), getParameter (processor, id)) << id;
+
+    const auto& derived = processor.limiter;
+    const auto& expected = fresh.limiter;
+    EXPECT_EQ (derived.lookaheadMs.load(), expected.lookaheadMs.load());
+    EXPECT_EQ (derived.lookaheadSamples.load(), expected.lookaheadSamples.load());
+    EXPECT_EQ (derived.attackCoeff.load(), expected.attackCoeff.load());
+    EXPECT_EQ (derived.releaseMs.load(), expected.releaseMs.load());
+    EXPECT_EQ (derived.releaseCoeff.load(), expected.releaseCoeff.load());
+    EXPECT_EQ (derived.thresholdSmoothing.load(), expected.thresholdSmoothing.load());
+    EXPECT_EQ (derived.oversamplingFactor.load(), expected.oversamplingFactor.load());
+    EXPECT_EQ (derived.oversamplingLatency.load(), expected.oversamplingLatency.load());
+    EXPECT_EQ (processor.latencySamples.load(), fresh.latencySamples.load());
+    EXPECT_EQ (processor.getLatencySamples(), fresh.getLatencySamples());
 }
 
 struct FarMatchGainCase

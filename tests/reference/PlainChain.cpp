@@ -101,8 +101,8 @@ void PlainChain::parameterChanged (const std::string& id, float v)
     }
     else if (id == "lookahead")
     {
-        limiter.setLookahead (v);
-        limiter.setRelease (v * limiter.releaseFactor);
+        // The engine takes the new time up at the start of its next block.
+        limiter.requestLookahead (v);
         markLatencyChange();
     }
     else if (id == "clipsoft")
@@ -154,6 +154,7 @@ void PlainChain::updateParameters()
     thresholdDb = parameters["threshold"];
     limiter.setThreshold (thresholdDb);
     limiter.attackFactor = 1.3f;
+    limiter.releaseFactor = 1.3f;
     limiter.setLookahead (parameters["lookahead"]);
     limiter.setRelease (limiter.lookaheadMs * 1.3f);
     limiter.setClipSoftness (parameters["clipsoft"] * 0.0025f);
@@ -181,7 +182,12 @@ void PlainChain::prepareToPlay (double newSampleRate, int samplesPerBlock, int c
     if (prepared != 0 && unchanged)
         return;
 
-    dryLine.assign ((size_t) numChannels, std::vector<float> ((size_t) maxDryDelaySamples + 1, 0.0f));
+    // The dry line holds the largest latency at this rate: oversampler on, longest look-ahead.
+    juce::dsp::Oversampling<float> oversampler (1);
+    oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+    oversampler.initProcessing (1);
+    dryMaximumDelay = std::max (3, (int) std::lround (oversampler.getLatencyInSamples()) + (int) (((float) sampleRate * 0.001f) * 15.0f));
+    dryLine.assign ((size_t) numChannels, std::vector<float> ((size_t) dryMaximumDelay + 1, 0.0f));
     dryWrite.assign ((size_t) numChannels, 0);
     dryBuffer.setSize (numChannels, blockSize);
     matchBuffer.setSize (numChannels, blockSize);
@@ -248,7 +254,7 @@ void PlainChain::writeHistory (const juce::AudioBuffer<float>& source)
 
 void PlainChain::delayDryPath (int delay)
 {
-    const auto limited = std::min (std::max (delay, 0), maxDryDelaySamples);
+    const auto limited = std::min (std::max (delay, 0), dryMaximumDelay);
 
     for (int c = 0; c < dryBuffer.getNumChannels(); ++c)
     {
@@ -285,6 +291,9 @@ void PlainChain::processBlock (juce::AudioBuffer<float>& buffer)
     }
 
     const auto bypassedThisBlock = bypassed;
+
+    // No sample that is not a finite number gets in or out: it becomes silence.
+    silenceNonFinite (buffer);
     dryBuffer.makeCopyOf (buffer);
 
     inputLoudness.process (buffer);
@@ -365,5 +374,15 @@ void PlainChain::processBlock (juce::AudioBuffer<float>& buffer)
         buffer.makeCopyOf (dryBuffer);
     else if (matchOn != 0)
         buffer.makeCopyOf (matchBuffer);
+
+    silenceNonFinite (buffer);
+}
+
+void PlainChain::silenceNonFinite (juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                buffer.setSample (c, i, 0.0f);
 }
 } // namespace reference

@@ -83,6 +83,7 @@ public:
     juce::AudioBuffer<float> matchBuffer;
 
     /** The dry-path delay: per channel, every pushed sample in a ring. */
+    int dryMaximumDelay = maxDryDelaySamples;
     std::vector<std::vector<float>> dryLine;
     std::vector<int> dryWrite;
 
@@ -92,5 +93,6 @@ private:
     void markLatencyChange();
     void writeHistory (const juce::AudioBuffer<float>& source);
     void delayDryPath (int delay);
+    static void silenceNonFinite (juce::AudioBuffer<float>& buffer);
 };
 } // namespace reference
