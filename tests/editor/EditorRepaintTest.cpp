@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 using namespace EditorTestSupport;
 
@@ -94,6 +95,11 @@ struct DrawnState
     std::function<void (EditorRepaintTest&)> before;                                              // parameters, before the editor opens
     std::function<void (TavimoLimiterAudioProcessorEditor&, TavimoLimiterAudioProcessor&)> after; // editor fields, after the first tick
 };
+
+void PrintTo (const DrawnState& state, std::ostream* out)
+{
+    *out << state.name;
+}
 
 class EditorLayersTest : public EditorRepaintTest
     , public testing::WithParamInterface<std::tuple<DrawnState, float>>
@@ -198,6 +204,11 @@ struct Change
     std::function<void (TavimoLimiterAudioProcessorEditor&)> prepare = {}; // ticked before the picture
 };
 
+void PrintTo (const Change& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
 class EditorRepaintAreaTest : public EditorRepaintTest
     , public testing::WithParamInterface<Change>
 {
@@ -283,7 +294,8 @@ const Change changes[] = {
       { e.hovered = 1; } },
     { "hoverTextsChange", [] (EditorRepaintTest& t, auto&)
       {
-          t.processor->cpuLoad = 0.5f;
+          // An overloaded machine: the CPU line grows wider than the panel behind it.
+          t.processor->cpuLoad = 25.0f;
           t.processor->outputPeak.peakHoldDb = -123.4f; },
       [] (auto& e)
       { e.hovered = 1; } },
