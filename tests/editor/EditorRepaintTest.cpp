@@ -146,8 +146,7 @@ TEST_P (EditorLayersTest, LayersDrawWhatThePlainPaintDraws)
     // Not a blank picture that trivially matches: the artwork and the history are there.
     EXPECT_FALSE (samePixels (plain, blankImage (plain.getWidth(), plain.getHeight())));
 
-    if (scale == 1.0f)
-        writeSnapshot (layered, juce::String ("Layers-") + state.name, 1);
+    writeSnapshot (layered, juce::String ("Editor-") + state.name + (scale == 1.0f ? "" : "@2x"), 1);
 }
 
 const DrawnState drawnStates[] = {
