@@ -33,18 +33,13 @@ void ScaledImageLayer::draw (juce::Graphics& g, const juce::Image& source, juce:
     if (scale != builtScale || destination != builtDestination || area != builtArea || source != builtSource)
         rebuild (source, destination, area, scale);
 
-    // Maps the layer's pixels onto the device's one to one.
-    const auto placement = juce::AffineTransform::scale (1.0f / (float) scale).translated ((float) area.getX(), (float) area.getY());
     const auto clip = g.getClipBounds();
 
     for (const auto& band : visibleBands)
     {
-        if (! band.intersects (clip))
-            continue;
-
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (band);
-        g.drawImageTransformed (layer, placement, false);
+        // Maps the band's pixels onto the device's one to one.
+        if (band.area.intersects (clip))
+            g.drawImageTransformed (band.pixels, juce::AffineTransform::scale (1.0f / (float) scale).translated ((float) band.area.getX(), (float) band.area.getY()), false);
     }
 }
 
@@ -92,9 +87,47 @@ void ScaledImageLayer::rebuild (const juce::Image& source, juce::Rectangle<int> 
         const juce::Rectangle<int> band (area.getX() + left / scale, area.getY() + top, right / scale + 1 - left / scale, bottom - top);
 
         // Each draw has a fixed cost: bands of the same width below each other go as one.
-        if (! visibleBands.empty() && visibleBands.back().getBottom() == band.getY() && visibleBands.back().getX() == band.getX() && visibleBands.back().getRight() == band.getRight())
-            visibleBands.back().setBottom (band.getBottom());
+        if (! visibleBands.empty() && visibleBands.back().area.getBottom() == band.getY() && visibleBands.back().area.getX() == band.getX() && visibleBands.back().area.getRight() == band.getRight())
+            visibleBands.back().area.setBottom (band.getBottom());
         else
-            visibleBands.push_back (band);
+            visibleBands.push_back ({ band, {} });
+    }
+
+    // Runs of columns that are opaque through a whole band of rows.
+    opaqueArea.clear();
+
+    for (int top = 0; top < area.getHeight(); top += bandHeight)
+    {
+        const int bottom = juce::jmin (top + bandHeight, area.getHeight());
+        int runStart = -1;
+
+        for (int x = 0; x <= area.getWidth(); ++x)
+        {
+            bool opaque = x < area.getWidth();
+
+            for (int y = top * scale; opaque && y < bottom * scale; ++y)
+            {
+                const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+
+                for (int i = x * scale; opaque && i < (x + 1) * scale; ++i)
+                    opaque = row[i].getAlpha() == 255;
+            }
+
+            if (opaque && runStart < 0)
+                runStart = x;
+            else if (! opaque && runStart >= 0)
+            {
+                opaqueArea.add ({ area.getX() + runStart, area.getY() + top, x - runStart, bottom - top });
+                runStart = -1;
+            }
+        }
+    }
+
+    opaqueArea.consolidate();
+
+    for (auto& band : visibleBands)
+    {
+        const auto inLayer = (band.area - area.getPosition()) * scale;
+        band.pixels = layer.getClippedImage (inLayer);
     }
 }

@@ -21,6 +21,10 @@ public:
         coordinates), through the layer. */
     void draw (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> destination, juce::Rectangle<int> area);
 
+    /** Where the layer, as last built, covers the component with fully opaque pixels (component
+        coordinates): whatever lies under it there never shows. Empty until the first draw. */
+    const juce::RectangleList<int>& getOpaqueArea() const noexcept { return opaqueArea; }
+
     /** Draws source stretched into destination directly, with no layer: the plain form. */
     static void drawDirectly (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> destination);
 
@@ -33,6 +37,14 @@ private:
     juce::Rectangle<int> builtArea;
     int builtScale = 0;
 
-    /** Per band of rows, the part (component coordinates) that holds any visible pixel. */
-    std::vector<juce::Rectangle<int>> visibleBands;
+    /** Per band of rows, the part that holds any visible pixel: where it goes (component
+        coordinates) and the layer's pixels for it, cut out once so that a draw touches no more. */
+    struct Band
+    {
+        juce::Rectangle<int> area;
+        juce::Image pixels;
+    };
+
+    std::vector<Band> visibleBands;
+    juce::RectangleList<int> opaqueArea;
 };

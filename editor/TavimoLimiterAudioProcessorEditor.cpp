@@ -489,6 +489,13 @@ bool TavimoLimiterAudioProcessorEditor::SurfaceState::operator== (const SurfaceS
     return std::memcmp (&thresholdGain, &other.thresholdGain, sizeof (float)) == 0 && bypassed == other.bypassed && compressing == other.compressing && clipping == other.clipping && matched == other.matched && channels == other.channels;
 }
 
+bool TavimoLimiterAudioProcessorEditor::SurfaceState::differsOnlyInBand (const SurfaceState& other) const noexcept
+{
+    auto same = other;
+    same.thresholdGain = thresholdGain;
+    return same == *this;
+}
+
 TavimoLimiterAudioProcessorEditor::SurfaceState TavimoLimiterAudioProcessorEditor::currentSurface() const
 {
     SurfaceState state;
@@ -558,16 +565,23 @@ void TavimoLimiterAudioProcessorEditor::repaintWhatChanged()
     const auto surface = currentSurface();
     const bool panelShown = hovered != 0 && ! surface.bypassed;
 
-    // The band, the captions or the view changed: the whole surface is new.
+    // The band, the captions or the view changed: the whole surface is new. The band lies under
+    // the foreground, so a move of the band alone leaves where the foreground is opaque alone.
     if (! surfaceKnown || ! (surface == paintedSurface))
     {
+        const bool bandOnly = surfaceKnown && surface.differsOnlyInBand (paintedSurface);
         surfaceKnown = true;
         paintedSurface = surface;
         paintedRingIndex = ringIndex;
         paintedHistory = historyArea();
         paintedHoverPanel = panelShown ? hoverPanelArea() : juce::Rectangle<int>();
         hoverPanelShown = panelShown;
-        requestRepaint (getLocalBounds());
+
+        if (bandOnly)
+            requestRepaintUnderForeground (getLocalBounds());
+        else
+            requestRepaint (getLocalBounds());
+
         return;
     }
 
@@ -575,7 +589,7 @@ void TavimoLimiterAudioProcessorEditor::repaintWhatChanged()
     if (ringIndex != paintedRingIndex)
     {
         const auto area = historyArea();
-        requestRepaint (area.getUnion (paintedHistory));
+        requestRepaintUnderForeground (area.getUnion (paintedHistory));
         paintedHistory = area;
         paintedRingIndex = ringIndex;
     }
@@ -584,7 +598,7 @@ void TavimoLimiterAudioProcessorEditor::repaintWhatChanged()
     if (panelShown || hoverPanelShown)
     {
         const auto area = panelShown ? hoverPanelArea() : juce::Rectangle<int>();
-        requestRepaint (area.getUnion (paintedHoverPanel));
+        requestRepaintUnderForeground (area.getUnion (paintedHoverPanel));
         paintedHoverPanel = area;
         hoverPanelShown = panelShown;
     }
@@ -597,6 +611,18 @@ void TavimoLimiterAudioProcessorEditor::requestRepaint (juce::Rectangle<int> are
 
     lastTickRepaint.add (area);
     repaint (area);
+}
+
+void TavimoLimiterAudioProcessorEditor::requestRepaintUnderForeground (juce::Rectangle<int> area)
+{
+    // Only what the band, the history and the panel can change: not where the foreground is opaque.
+    juce::RectangleList<int> changeable (area);
+
+    if (drawImagesFromLayers)
+        changeable.subtract (foregroundLayer.getOpaqueArea());
+
+    for (const auto& part : changeable)
+        requestRepaint (part);
 }
 
 void TavimoLimiterAudioProcessorEditor::requestRepaint (juce::Component& child)

@@ -135,6 +135,7 @@ private:
         int channels = 0;
 
         bool operator== (const SurfaceState& other) const noexcept;
+        bool differsOnlyInBand (const SurfaceState& other) const noexcept;
     };
 
     void initialiseControls();
@@ -145,6 +146,7 @@ private:
     juce::Rectangle<int> hoverPanelArea() const;
     void repaintWhatChanged();
     void requestRepaint (juce::Rectangle<int> area);
+    void requestRepaintUnderForeground (juce::Rectangle<int> area);
     void requestRepaint (juce::Component& child);
 
     ScaledImageLayer glassLayer;

@@ -298,8 +298,9 @@ const Change changes[] = {
           t.processor->outputPeak.peakHoldDb = -123.4f; },
       [] (auto& e)
       { e.hovered = 1; } },
+    // The band follows the processor's threshold (the knob, which JUCE repaints itself, stays).
     { "thresholdMoves", [] (EditorRepaintTest& t, auto&)
-      { t.setParameter ("threshold", -9.0f); } },
+      { t.processor->thresholdDb = -9.0f; } },
     { "bypassOn", [] (EditorRepaintTest& t, auto&)
       { t.setParameter ("bypass", 1.0f); } },
     { "matchedChosen", [] (EditorRepaintTest& t, auto&)
