@@ -1,5 +1,7 @@
 #include "DigiDisplay.h"
 
+#include "TypefaceFont.h"
+
 #include <TavimoBinaryData.h>
 
 #include <utility>
@@ -34,7 +36,7 @@ void DigiDisplay::paint (juce::Graphics& g)
     g.fillRect (bounds);
 
     // Always 16 high: the read-outs share one text size whatever their box.
-    g.setFont (juce::Font (monoTypeface));
+    g.setFont (fontWithTypeface (monoTypeface));
     g.setFont (16.0f);
     g.setColour (juce::Colour::fromFloatRGBA (0.2f, 1.0f, 1.0f, dimmed != 0 ? 0.6f : 0.9f));
     g.drawFittedText (text, bounds, juce::Justification::centred, 1, 0.0f);

@@ -1,6 +1,7 @@
 #include "TavimoLimiterAudioProcessorEditor.h"
 
 #include "EditorVariant.h"
+#include "TypefaceFont.h"
 
 #include <TavimoBinaryData.h>
 
@@ -215,7 +216,7 @@ void TavimoLimiterAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillAll (black);
 
         g.setColour (juce::Colour::fromFloatRGBA (0.2f, 1.0f, 1.0f, 0.2f));
-        g.setFont (juce::Font (monoTypeface));
+        g.setFont (fontWithTypeface (monoTypeface));
         g.setFont (100.0f);
         g.drawFittedText ("BYPASSED", 0, 0, (int) W, (int) H, juce::Justification::centred, 1, 0.0f);
 
@@ -248,7 +249,7 @@ void TavimoLimiterAudioProcessorEditor::paint (juce::Graphics& g)
         g.setColour (juce::Colour::fromFloatRGBA (0.0f, 0.0f, 0.0f, 0.8f));
         g.fillRect (0.01f * W, 0.395f * H, 0.195f * W, 0.21f * H);
 
-        g.setFont (juce::Font (monoTypeface));
+        g.setFont (fontWithTypeface (monoTypeface));
         g.setFont (15.0f);
         g.setColour (juce::Colour::fromFloatRGBA (0.7f, 0.7f, 0.0f, 1.0f));
 
@@ -287,7 +288,7 @@ void TavimoLimiterAudioProcessorEditor::paint (juce::Graphics& g)
     if (g.getClipBounds().getBottom() <= captionsTop)
         return;
 
-    g.setFont (juce::Font (captionTypeface));
+    g.setFont (fontWithTypeface (captionTypeface));
     const auto caption = [&] (const char* text, float x, float y, juce::Justification justification)
     {
         g.drawSingleLineText (text, (int) x, (int) y, justification);
@@ -546,7 +547,7 @@ juce::Rectangle<int> TavimoLimiterAudioProcessorEditor::hoverPanelArea() const
     auto area = juce::Rectangle<float> (0.01f * W, 0.395f * H, 0.195f * W, 0.21f * H).getSmallestIntegerContainer();
 
     // The lines are centred on the panel and may be wider than it.
-    juce::Font font (monoTypeface);
+    auto font = fontWithTypeface (monoTypeface);
     font.setHeight (15.0f);
     float widest = font.getStringWidthFloat ("(last 3s)");
 

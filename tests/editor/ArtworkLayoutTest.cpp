@@ -5,6 +5,7 @@
 // heights, on the committed images.
 
 #include "EditorTestSupport.h"
+#include "TypefaceFont.h"
 
 #include <TavimoBinaryData.h>
 
@@ -130,7 +131,7 @@ Mask captionMask (const Caption& caption, const Variant& variant)
     auto image = blankImage (width, height);
     juce::Graphics g (image);
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::LexendDecaMedium_ttf, (size_t) BinaryData::LexendDecaMedium_ttfSize)));
+    g.setFont (fontWithTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::LexendDecaMedium_ttf, (size_t) BinaryData::LexendDecaMedium_ttfSize)));
     g.setFont (caption.small ? variant.smallHeight : variant.largeHeight);
     g.drawSingleLineText (caption.text, (int) (caption.x * (float) width), (int) (caption.baseline * (float) height), caption.rightJustified ? juce::Justification::right : juce::Justification::left);
     return Mask::ofInk (image);
