@@ -192,6 +192,32 @@ INSTANTIATE_TEST_SUITE_P (States,
                               return juce::String (std::get<0> (testCase.param).name).toStdString() + (std::get<1> (testCase.param) == 1.0f ? "AtScale1" : "AtScale2");
                           });
 
+TEST_F (EditorRepaintTest, LayersFollowTheBandAndTheScale)
+{
+    // The glass layer is built anew for each band and for each scale, and back again.
+    auto& e = open();
+    fillHistory (41);
+
+    const struct
+    {
+        float thresholdDb;
+        float scale;
+    } steps[] = { { -2.0f, 1.0f }, { -1.5f, 1.0f }, { -1.5f, 2.0f }, { -6.0f, 2.0f }, { -2.0f, 1.0f } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.thresholdDb) + " dB at scale " + juce::String (step.scale));
+        processor->thresholdDb = step.thresholdDb;
+        e.timerCallback();
+
+        const auto layered = picture (true, step.scale);
+        const auto plain = picture (false, step.scale);
+        EXPECT_LE (largestDifference (plain, layered, [] (int, int)
+                                      { return true; }),
+                   1);
+    }
+}
+
 //==============================================================================
 // Every pixel that a tick changes must lie in what the tick asked to repaint: a full picture
 // before and after the tick may differ only there.
