@@ -151,6 +151,40 @@ TEST (DigiDisplayTest, TextIsCentredOnOneLine)
     }
 }
 
+TEST (DigiDisplayTest, TextIsNotoSansMonoBoldAtSixteen)
+{
+    const auto mono = typefaceFromResource ("NotoSansMono-Bold.ttf");
+    ASSERT_NE (mono, nullptr);
+
+    // Texts wide enough to be squeezed into the box, and not.
+    for (const auto* text : { "-88.8", "N/A", "-123456.7 LUFS" })
+    {
+        for (const int dimmed : { 0, 1 })
+        {
+            SCOPED_TRACE (juce::String (text) + (dimmed != 0 ? ", dimmed" : ""));
+            DigiDisplay display;
+            display.setText (text);
+            display.dimmed = dimmed;
+            const int w = 120, h = 30;
+            const auto image = paintDisplay (display, w, h);
+
+            auto expected = blankImage (w, h);
+            {
+                juce::Graphics g (expected);
+                g.fillAll (black);
+                g.setFont (fontOf (mono, 16.0f));
+                g.setColour (juce::Colour (dimmed != 0 ? 0x9933ffff : 0xe633ffff));
+                g.drawFittedText (text, 0, 0, w, h, juce::Justification::centred, 1, 0.0f);
+            }
+
+            // Right of the glare square, left of the right edge line.
+            for (int y = 0; y < h; ++y)
+                for (int x = h; x < w - 1; ++x)
+                    ASSERT_LE (difference (pixel (image, x, y), pixel (expected, x, y)), snapshotTolerance) << x << ", " << y;
+        }
+    }
+}
+
 TEST (DigiDisplayTest, SetTextIsShownAtTheNextPaint)
 {
     DigiDisplay display;

@@ -146,7 +146,7 @@ TEST_P (EditorLayersTest, LayersDrawWhatThePlainPaintDraws)
     // Not a blank picture that trivially matches: the artwork and the history are there.
     EXPECT_FALSE (samePixels (plain, blankImage (plain.getWidth(), plain.getHeight())));
 
-    writeSnapshot (layered, juce::String ("Editor-") + state.name + (scale == 1.0f ? "" : "@2x"), 1);
+    writeSnapshot (layered, juce::String ("Layered-") + state.name + (scale == 1.0f ? "" : "@2x"), 1);
 }
 
 const DrawnState drawnStates[] = {

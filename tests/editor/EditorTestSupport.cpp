@@ -8,7 +8,16 @@ namespace
 {
 juce::File resources;
 juce::File snapshots;
+juce::File approved;
 juce::String buildVariant;
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
 } // namespace
 
 namespace EditorTestSupport
@@ -16,6 +25,8 @@ namespace EditorTestSupport
 juce::File resourcesFolder() { return resources; }
 
 juce::File snapshotFolder() { return snapshots; }
+
+juce::File approvedFolder() { return approved; }
 
 juce::String variant() { return buildVariant; }
 
@@ -29,6 +40,8 @@ void parseArguments (int argc, char** argv)
             resources = juce::File (argument.fromFirstOccurrenceOf ("=", false, false));
         else if (argument.startsWith ("--snapshots="))
             snapshots = juce::File (argument.fromFirstOccurrenceOf ("=", false, false));
+        else if (argument.startsWith ("--approved="))
+            approved = juce::File (argument.fromFirstOccurrenceOf ("=", false, false));
         else if (argument.startsWith ("--variant="))
             buildVariant = argument.fromFirstOccurrenceOf ("=", false, false);
     }
@@ -98,9 +111,100 @@ bool writeSnapshot (const juce::Image& image, const juce::String& name, int scal
         g.drawImage (image, 0, 0, scaled.getWidth(), scaled.getHeight(), 0, 0, image.getWidth(), image.getHeight(), false);
     }
 
-    const auto file = snapshots.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (scaled, out);
+    return writePng (scaled, snapshots.getChildFile (name + ".png"));
+}
+
+juce::Typeface::Ptr typefaceFromResource (const juce::String& fileName)
+{
+    juce::MemoryBlock data;
+    if (! resources.getChildFile (fileName).loadFileAsData (data))
+        return nullptr;
+
+    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+}
+
+juce::Font fontOf (juce::Typeface::Ptr typeface, float height)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (typeface)).withHeight (height);
+#else
+    return juce::Font (typeface).withHeight (height);
+#endif
+}
+
+juce::Image imageFromResource (const juce::String& fileName)
+{
+    return juce::ImageFileFormat::loadFrom (resources.getChildFile (fileName));
+}
+
+testing::AssertionResult matchesApproved (const juce::Image& image, const juce::String& name)
+{
+    // JUCE 8 rasterises text differently from JUCE 7, so each major version has its own set.
+    const auto set = "juce" + juce::String (JUCE_MAJOR_VERSION) + "/" + buildVariant;
+    const auto file = approved.getChildFile (set).getChildFile (name + ".png");
+    const juce::String approveCommand = "TAVIMO_APPROVE_SNAPSHOTS=1 ctest --test-dir <build folder> -R Snapshot";
+
+    if (approved == juce::File() || buildVariant.isEmpty())
+        return testing::AssertionFailure() << "run with --approved=<folder> and --variant=<variant>";
+
+    if (juce::SystemStats::getEnvironmentVariable ("TAVIMO_APPROVE_SNAPSHOTS", {}) == "1")
+    {
+        if (! writePng (image, file))
+            return testing::AssertionFailure() << "could not write " << file.getFullPathName();
+
+        return testing::AssertionSuccess() << "approved " << file.getFullPathName();
+    }
+
+    if (! file.existsAsFile())
+        return testing::AssertionFailure() << "no approved picture " << file.getFullPathName()
+                                           << " for JUCE " << JUCE_MAJOR_VERSION << ". Look at the pictures in "
+                                           << snapshots.getFullPathName() << ", then approve them with: " << approveCommand;
+
+    const auto expected = juce::ImageFileFormat::loadFrom (file);
+    const auto actualFile = snapshots.getChildFile (name + "-actual.png");
+    const auto differenceFile = snapshots.getChildFile (name + "-difference.png");
+
+    if (expected.getBounds() != image.getBounds())
+    {
+        writePng (image, actualFile);
+        return testing::AssertionFailure() << name << ": approved picture is " << expected.getWidth() << " x " << expected.getHeight()
+                                           << ", this one " << image.getWidth() << " x " << image.getHeight() << " (written to "
+                                           << actualFile.getFullPathName() << ")";
+    }
+
+    // Changed pixels show in red over a faint copy of the approved picture.
+    auto differences = blankImage (image.getWidth(), image.getHeight());
+    int changed = 0;
+    int largest = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto was = expected.getPixelAt (x, y);
+            const int d = difference (was, image.getPixelAt (x, y));
+            largest = std::max (largest, d);
+
+            if (d > snapshotTolerance)
+                ++changed;
+
+            differences.setPixelAt (x, y, d > snapshotTolerance ? juce::Colour (0xffff0000) : juce::Colour (0xff000000).interpolatedWith (was.withAlpha (1.0f), 0.25f));
+        }
+    }
+
+    if (changed == 0)
+    {
+        // Pictures of an earlier failure would only mislead.
+        actualFile.deleteFile();
+        differenceFile.deleteFile();
+        return testing::AssertionSuccess();
+    }
+
+    writePng (image, actualFile);
+    writePng (differences, differenceFile);
+    return testing::AssertionFailure() << name << ": " << changed << " pixels differ from " << file.getFullPathName()
+                                       << " by more than " << snapshotTolerance << " (largest " << largest << "); see "
+                                       << differenceFile.getFullPathName() << " and " << actualFile.getFullPathName()
+                                       << ". If the change is intended, approve it with: " << approveCommand;
 }
 } // namespace EditorTestSupport

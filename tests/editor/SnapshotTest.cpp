@@ -11,7 +11,9 @@ using namespace EditorTestSupport;
 namespace
 {
 // Snapshots of each component on the editor's dark background, enlarged, for a person to
-// look at: build/tests/editor/snapshots-<variant>/*.png.
+// look at: build/tests/editor/snapshots-<variant>/*.png; each is also compared at its own size
+// with its approved picture in tests/editor/approved. After an intended change of the
+// artwork: TAVIMO_APPROVE_SNAPSHOTS=1 ctest --test-dir build -R Snapshot
 
 juce::Image backdrop (int width, int height)
 {
@@ -50,6 +52,7 @@ TEST (SnapshotTest, WritesAPictureOfEachComponent)
                              { display.paint (g); });
         }
         EXPECT_TRUE (writeSnapshot (image, "DigiDisplay", 8));
+        EXPECT_TRUE (matchesApproved (image, "DigiDisplay"));
     }
 
     // The clipper curve of the engine's default softness, at the editor's size and larger.
@@ -65,6 +68,7 @@ TEST (SnapshotTest, WritesAPictureOfEachComponent)
         image = paintAt (image, { 82, 8, 150, 84 }, [&] (juce::Graphics& g)
                          { view.paint (g); });
         EXPECT_TRUE (writeSnapshot (image, "WaveTableDisplay", 4));
+        EXPECT_TRUE (matchesApproved (image, "WaveTableDisplay"));
     }
 
     KLookAndFeel lookAndFeel;
@@ -77,6 +81,7 @@ TEST (SnapshotTest, WritesAPictureOfEachComponent)
             image = paintAt (image, { 2 + 84 * i, 2, 79, 79 }, [&] (juce::Graphics& g)
                              { lookAndFeel.drawRotarySlider (g, 0, 0, 79, 79, 0.25f * (float) i, 0.0f, 0.0f, slider); });
         EXPECT_TRUE (writeSnapshot (image, "KLookAndFeel-knobs", 3));
+        EXPECT_TRUE (matchesApproved (image, "KLookAndFeel-knobs"));
     }
 
     // Buttons off and on, a value bubble, a combo box and a popup menu background.
@@ -129,6 +134,7 @@ TEST (SnapshotTest, WritesAPictureOfEachComponent)
                              g.drawText ("Copy", 8, 6, 64, 20, juce::Justification::centredLeft);
                              g.drawText ("Paste", 8, 30, 64, 20, juce::Justification::centredLeft); });
         EXPECT_TRUE (writeSnapshot (image, "KLookAndFeel-controls", 3));
+        EXPECT_TRUE (matchesApproved (image, "KLookAndFeel-controls"));
     }
 }
 } // namespace
