@@ -93,6 +93,25 @@ void ScaledImageLayer::rebuild (const juce::Image& source, juce::Rectangle<int> 
             visibleBands.push_back ({ band, {} });
     }
 
+    opaqueAreaFound = false;
+
+    for (auto& band : visibleBands)
+    {
+        const auto inLayer = (band.area - area.getPosition()) * scale;
+        band.pixels = layer.getClippedImage (inLayer);
+    }
+}
+
+const juce::RectangleList<int>& ScaledImageLayer::getOpaqueArea()
+{
+    if (opaqueAreaFound)
+        return opaqueArea;
+
+    opaqueAreaFound = true;
+    const int scale = builtScale;
+    const auto area = builtArea;
+    const juce::Image::BitmapData pixels (layer, juce::Image::BitmapData::readOnly);
+
     // Runs of columns that are opaque through a whole band of rows.
     opaqueArea.clear();
 
@@ -124,10 +143,5 @@ void ScaledImageLayer::rebuild (const juce::Image& source, juce::Rectangle<int> 
     }
 
     opaqueArea.consolidate();
-
-    for (auto& band : visibleBands)
-    {
-        const auto inLayer = (band.area - area.getPosition()) * scale;
-        band.pixels = layer.getClippedImage (inLayer);
-    }
+    return opaqueArea;
 }

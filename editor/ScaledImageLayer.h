@@ -22,8 +22,9 @@ public:
     void draw (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> destination, juce::Rectangle<int> area);
 
     /** Where the layer, as last built, covers the component with fully opaque pixels (component
-        coordinates): whatever lies under it there never shows. Empty until the first draw. */
-    const juce::RectangleList<int>& getOpaqueArea() const noexcept { return opaqueArea; }
+        coordinates): whatever lies under it there never shows. Empty until the first draw;
+        found on the first call after a build. */
+    const juce::RectangleList<int>& getOpaqueArea();
 
     /** Draws source stretched into destination directly, with no layer: the plain form. */
     static void drawDirectly (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> destination);
@@ -47,4 +48,5 @@ private:
 
     std::vector<Band> visibleBands;
     juce::RectangleList<int> opaqueArea;
+    bool opaqueAreaFound = true;
 };
