@@ -6,7 +6,8 @@
 // The fonts are read from the resources folder (scripts/setup.sh puts them there); the
 // images are written into it, or into the output folder. The optional preview puts the
 // images together the way the editor lays out its controls and captions, to check by eye
-// that nothing collides.
+// that nothing collides: <file>-windows.png and <file>-macos.png, one per deliverable's
+// caption heights.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
