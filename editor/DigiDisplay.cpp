@@ -8,6 +8,8 @@
 
 DigiDisplay::DigiDisplay()
 {
+    // The black box fills the bounds: a repaint of the read-out leaves the editor alone.
+    setOpaque (true);
     monoTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::NotoSansMonoBold_ttf, (size_t) BinaryData::NotoSansMonoBold_ttfSize);
 }
 

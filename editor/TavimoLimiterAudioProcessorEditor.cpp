@@ -6,6 +6,7 @@
 #include <TavimoBinaryData.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -29,6 +30,9 @@ TavimoLimiterAudioProcessorEditor::TavimoLimiterAudioProcessorEditor (TavimoLimi
     foregroundImage = juce::ImageFileFormat::loadFrom (BinaryData::TLfg_1440x500_png, (size_t) BinaryData::TLfg_1440x500_pngSize);
     glassImage = juce::ImageFileFormat::loadFrom (BinaryData::square_glass_png, (size_t) BinaryData::square_glass_pngSize);
     glassImage.multiplyAllAlphas (0.2f);
+
+    // Both views cover every pixel, so nothing behind the editor needs painting.
+    setOpaque (true);
 
     // Runs resized before the controls are children; they keep the bounds it gives them.
     setSize (720, 250);
@@ -261,10 +265,28 @@ void TavimoLimiterAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (white);
 
     if (! bypassView)
-        g.drawImage (glassImage, 0, (int) bandTop, (int) W, (int) bandHeight, 0, 0, glassImage.getWidth(), glassImage.getHeight(), false);
+    {
+        const juce::Rectangle<int> glassArea (0, (int) bandTop, (int) W, (int) bandHeight);
+
+        if (drawImagesFromLayers)
+            glassLayer.draw (g, glassImage, glassArea, glassArea.getIntersection (bounds));
+        else
+            ScaledImageLayer::drawDirectly (g, glassImage, glassArea);
+    }
 
     // The artwork is drawn at half its pixel size into the editor's fixed area.
-    g.drawImage (foregroundImage, 0, 0, 720, 250, 0, 0, foregroundImage.getWidth(), foregroundImage.getHeight(), false);
+    const juce::Rectangle<int> foregroundArea (0, 0, 720, 250);
+
+    if (drawImagesFromLayers)
+        foregroundLayer.draw (g, foregroundImage, foregroundArea, foregroundArea);
+    else
+        ScaledImageLayer::drawDirectly (g, foregroundImage, foregroundArea);
+
+    // The captions stand in the lowest rows; a repaint above them need not lay out their text.
+    const int captionsTop = (int) (0.888f * H) - (int) EditorVariant::largeCaptionHeight - 2;
+
+    if (g.getClipBounds().getBottom() <= captionsTop)
+        return;
 
     g.setFont (fontWithTypeface (captionTypeface));
     const auto caption = [&] (const char* text, float x, float y, juce::Justification justification)
@@ -307,6 +329,7 @@ void TavimoLimiterAudioProcessorEditor::drawHistory (juce::Graphics& g, bool byp
     { return (0.5f - 0.25f * level) * H; };
 
     const float barWidth = 0.0018f * W;
+    const auto clip = g.getClipBounds().toFloat();
     const auto fillBar = [&] (float x, float maximum, float minimum)
     {
         if (minimum < -silence || maximum > silence)
@@ -330,6 +353,11 @@ void TavimoLimiterAudioProcessorEditor::drawHistory (juce::Graphics& g, bool byp
     {
         const int index = (ringIndex + 999 - i) % 1000;
         const float x = (1.0f - (float) i * 0.002004008f) * (W - 1.0f) - 1.0f;
+
+        // A bar beside the area being repainted would change no pixel.
+        if (x + barWidth + 1.0f < clip.getX() || x - 1.0f > clip.getRight())
+            continue;
+
         const float maxL = load (ringMaxL, index);
         const float minL = load (ringMinL, index);
 
@@ -380,6 +408,8 @@ void TavimoLimiterAudioProcessorEditor::timerCallback()
     auto& limiter = owner.limiter;
     constexpr auto relaxed = std::memory_order_relaxed;
 
+    lastTickRepaint.clear();
+
     if (owner.channelsChanged.load (relaxed) != 0)
     {
         numChannels = owner.numChannels.load (relaxed);
@@ -409,7 +439,7 @@ void TavimoLimiterAudioProcessorEditor::timerCallback()
         peakInText = "Peak in:  " + withDecimals (owner.inputPeak.peakHoldDb.load (relaxed), 1) + "dBFS";
         peakOutText = "Peak out: " + withDecimals (owner.outputPeak.peakHoldDb.load (relaxed), 1) + "dBFS";
 
-        repaint();
+        repaintWhatChanged();
     }
 
     const int readoutDivisor = timerRate / 15 < 2 ? 1 : timerRate / 15;
@@ -421,24 +451,24 @@ void TavimoLimiterAudioProcessorEditor::timerCallback()
         if (v <= 0.3333f)
         {
             inputDisplay.setText (withDecimals (owner.inputLufs.load (relaxed), 1));
-            inputDisplay.repaint();
+            requestRepaint (inputDisplay);
         }
         else if (bypassButton.button.getToggleState())
         {
             matchedDisplay.setText ("N/A");
-            matchedDisplay.repaint();
+            requestRepaint (matchedDisplay);
             outputDisplay.setText ("N/A");
-            outputDisplay.repaint();
+            requestRepaint (outputDisplay);
         }
         else if ((double) v > 0.6666)
         {
             outputDisplay.setText (withDecimals (owner.outputLufs.load (relaxed), 1));
-            outputDisplay.repaint();
+            requestRepaint (outputDisplay);
         }
         else
         {
             matchedDisplay.setText (withDecimals (owner.matchedLufs.load (relaxed), 1));
-            matchedDisplay.repaint();
+            requestRepaint (matchedDisplay);
         }
     }
 
@@ -447,8 +477,157 @@ void TavimoLimiterAudioProcessorEditor::timerCallback()
     if (tickCount % curveDivisor == 0)
     {
         clipCurveDisplay.table = limiter.softClipTable.data();
-        clipCurveDisplay.repaint();
+        requestRepaint (clipCurveDisplay);
     }
 
     ++tickCount;
+}
+
+//==============================================================================
+bool TavimoLimiterAudioProcessorEditor::SurfaceState::operator== (const SurfaceState& other) const noexcept
+{
+    // Bitwise, so that a NaN gain equals itself and does not repaint every tick.
+    return std::memcmp (&thresholdGain, &other.thresholdGain, sizeof (float)) == 0 && bypassed == other.bypassed && compressing == other.compressing && clipping == other.clipping && matched == other.matched && channels == other.channels;
+}
+
+bool TavimoLimiterAudioProcessorEditor::SurfaceState::differsOnlyInBand (const SurfaceState& other) const noexcept
+{
+    auto same = other;
+    same.thresholdGain = thresholdGain;
+    return same == *this;
+}
+
+TavimoLimiterAudioProcessorEditor::SurfaceState TavimoLimiterAudioProcessorEditor::currentSurface() const
+{
+    SurfaceState state;
+    state.thresholdGain = thresholdGain;
+    state.bypassed = bypassButton.button.getToggleState();
+    state.compressing = compressButton.button.getToggleState();
+    state.clipping = cliponButton.button.getToggleState();
+    state.matched = matchButton.button.getToggleState();
+    state.channels = numChannels;
+    return state;
+}
+
+juce::Rectangle<int> TavimoLimiterAudioProcessorEditor::historyArea() const
+{
+    if (ringMaxL == nullptr || ringMaxR == nullptr || ringMinL == nullptr || ringMinR == nullptr)
+        return {};
+
+    const auto H = (float) getHeight();
+
+    // Every bar lies between the highest and the lowest level of its point, one pixel lower at
+    // the bottom; silent points draw on the centre line. A NaN level draws nothing.
+    float highest = 0.0f;
+    float lowest = 0.0f;
+
+    for (int i = 0; i < 499; ++i)
+    {
+        const int index = (ringIndex + 999 - i) % 1000;
+
+        for (const auto* ring : { ringMaxL, ringMinL, ringMaxR, ringMinR })
+        {
+            const float level = ring[index].load (std::memory_order_relaxed);
+            highest = juce::jmax (highest, level);
+            lowest = juce::jmin (lowest, level);
+        }
+    }
+
+    const float top = juce::jlimit (-1.0f, H + 1.0f, (0.5f - 0.25f * highest) * H);
+    const float bottom = juce::jlimit (-1.0f, H + 1.0f, (0.5f - 0.25f * lowest) * H + 1.0f);
+    const int y0 = (int) std::floor (top) - 1;
+    const int y1 = (int) std::ceil (bottom) + 1;
+    return juce::Rectangle<int> (0, y0, getWidth(), y1 - y0).getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> TavimoLimiterAudioProcessorEditor::hoverPanelArea() const
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    auto area = juce::Rectangle<float> (0.01f * W, 0.395f * H, 0.195f * W, 0.21f * H).getSmallestIntegerContainer();
+
+    // The lines are centred on the panel and may be wider than it.
+    auto font = fontWithTypeface (monoTypeface);
+    font.setHeight (15.0f);
+    float widest = font.getStringWidthFloat ("(last 3s)");
+
+    for (const auto* text : { &peakInText, &peakOutText, &cpuText })
+        widest = juce::jmax (widest, font.getStringWidthFloat (*text));
+
+    const auto centreX = (float) (int) (0.107f * W);
+    const auto top = (float) (int) (0.45f * H) - font.getAscent();
+    const auto bottom = (float) (int) (0.585f * H) + font.getDescent();
+    const auto textArea = juce::Rectangle<float> (centreX - 0.5f * widest, top, widest, bottom - top).expanded (3.0f).getSmallestIntegerContainer();
+    return area.getUnion (textArea).getIntersection (getLocalBounds());
+}
+
+void TavimoLimiterAudioProcessorEditor::repaintWhatChanged()
+{
+    const auto surface = currentSurface();
+    const bool panelShown = hovered != 0 && ! surface.bypassed;
+
+    // The band, the captions or the view changed: the whole surface is new. The band lies under
+    // the foreground, so a move of the band alone leaves where the foreground is opaque alone.
+    if (! surfaceKnown || ! (surface == paintedSurface))
+    {
+        const bool bandOnly = surfaceKnown && surface.differsOnlyInBand (paintedSurface);
+        surfaceKnown = true;
+        paintedSurface = surface;
+        paintedRingIndex = ringIndex;
+        paintedHistory = historyArea();
+        paintedHoverPanel = panelShown ? hoverPanelArea() : juce::Rectangle<int>();
+        hoverPanelShown = panelShown;
+
+        if (bandOnly)
+            requestRepaintUnderForeground (getLocalBounds());
+        else
+            requestRepaint (getLocalBounds());
+
+        return;
+    }
+
+    // The history moves only when a point is completed; the new bars and the old ones.
+    if (ringIndex != paintedRingIndex)
+    {
+        const auto area = historyArea();
+        requestRepaintUnderForeground (area.getUnion (paintedHistory));
+        paintedHistory = area;
+        paintedRingIndex = ringIndex;
+    }
+
+    // The panel's lines change with every tick while it shows; its old extent goes too.
+    if (panelShown || hoverPanelShown)
+    {
+        const auto area = panelShown ? hoverPanelArea() : juce::Rectangle<int>();
+        requestRepaintUnderForeground (area.getUnion (paintedHoverPanel));
+        paintedHoverPanel = area;
+        hoverPanelShown = panelShown;
+    }
+}
+
+void TavimoLimiterAudioProcessorEditor::requestRepaint (juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
+
+    lastTickRepaint.add (area);
+    repaint (area);
+}
+
+void TavimoLimiterAudioProcessorEditor::requestRepaintUnderForeground (juce::Rectangle<int> area)
+{
+    // Only what the band, the history and the panel can change: not where the foreground is opaque.
+    juce::RectangleList<int> changeable (area);
+
+    if (drawImagesFromLayers)
+        changeable.subtract (foregroundLayer.getOpaqueArea());
+
+    for (const auto& part : changeable)
+        requestRepaint (part);
+}
+
+void TavimoLimiterAudioProcessorEditor::requestRepaint (juce::Component& child)
+{
+    lastTickRepaint.add (child.getBounds());
+    child.repaint();
 }

@@ -3,6 +3,7 @@
 #include "ControlSetup.h"
 #include "DigiDisplay.h"
 #include "KLookAndFeel.h"
+#include "ScaledImageLayer.h"
 #include "TavimoLimiterAudioProcessor.h"
 #include "WaveTableDisplay.h"
 
@@ -113,9 +114,51 @@ public:
     juce::String peakInText;
     juce::String peakOutText;
 
+    //==============================================================================
+    /** True: paint draws the two images from layers resampled once for the display's scale.
+        False: it resamples them from the decoded files at every paint, the plain form that
+        the layers reproduce. */
+    bool drawImagesFromLayers = true;
+
+    /** The areas (editor coordinates) that the last tick asked to repaint, children's included. */
+    juce::RectangleList<int> lastTickRepaint;
+
 private:
+    /** What the whole surface depends on beyond the history and the hover panel. */
+    struct SurfaceState
+    {
+        float thresholdGain = 0.0f;
+        bool bypassed = false;
+        bool compressing = false;
+        bool clipping = false;
+        bool matched = false;
+        int channels = 0;
+
+        bool operator== (const SurfaceState& other) const noexcept;
+        bool differsOnlyInBand (const SurfaceState& other) const noexcept;
+    };
+
     void initialiseControls();
     void drawHistory (juce::Graphics& g, bool bypassView, float width, float height);
+
+    SurfaceState currentSurface() const;
+    juce::Rectangle<int> historyArea() const;
+    juce::Rectangle<int> hoverPanelArea() const;
+    void repaintWhatChanged();
+    void requestRepaint (juce::Rectangle<int> area);
+    void requestRepaintUnderForeground (juce::Rectangle<int> area);
+    void requestRepaint (juce::Component& child);
+
+    ScaledImageLayer glassLayer;
+    ScaledImageLayer foregroundLayer;
+
+    // What the screen shows since the last tick's repaint requests.
+    bool surfaceKnown = false;
+    SurfaceState paintedSurface;
+    int paintedRingIndex = -1;
+    juce::Rectangle<int> paintedHistory;
+    juce::Rectangle<int> paintedHoverPanel;
+    bool hoverPanelShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavimoLimiterAudioProcessorEditor)
 };

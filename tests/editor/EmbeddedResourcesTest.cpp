@@ -118,7 +118,7 @@ TEST (EmbeddedResourcesTest, ForegroundLeavesTheWaveformBandClear)
     EXPECT_EQ (image.getPixelAt (2 * 300, 2 * 245).getAlpha(), 255);
 }
 
-TEST (EmbeddedResourcesTest, KnobStripTurnsClockwiseFromLowerLeftToLowerRight)
+TEST (EmbeddedResourcesTest, KnobStripTurnsClockwiseOverItsTop)
 {
     const auto strip = juce::ImageFileFormat::loadFrom (BinaryData::LC05_strip_128x128x128_png, (size_t) BinaryData::LC05_strip_128x128x128_pngSize);
     ASSERT_TRUE (strip.isValid());
@@ -152,7 +152,8 @@ TEST (EmbeddedResourcesTest, KnobStripTurnsClockwiseFromLowerLeftToLowerRight)
         float degreesClockwiseFromUp;
     };
 
-    const Case cases[] = { { 0, -135.0f }, { 32, -67.5f }, { 64, 0.0f }, { 96, 67.5f }, { 127, 135.0f } };
+    // From just above nine o'clock to just above three o'clock: 160 degrees in 127 steps.
+    const Case cases[] = { { 0, -80.0f }, { 32, -39.7f }, { 64, 0.6f }, { 96, 40.9f }, { 127, 80.0f } };
 
     for (const auto& c : cases)
     {

@@ -11,7 +11,8 @@ class PluginEditorControlTest : public PluginEditorFixture
 {
 };
 
-/** Counts a component's whole repaints: JUCE hands every repaint() to the cached image first. */
+/** Counts a component's whole repaints: JUCE hands every repaint() to the cached image first.
+    Repaints of a part are counted apart, with the area they cover. */
 class RepaintCounter final : public juce::CachedComponentImage
 {
 public:
@@ -21,10 +22,15 @@ public:
         ++count;
         return true;
     }
-    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        parts.add (area);
+        return true;
+    }
     void releaseResources() override {}
 
     int count = 0;
+    juce::RectangleList<int> parts;
 };
 
 //==============================================================================
@@ -208,7 +214,7 @@ TEST_F (PluginEditorControlTest, ReadOutsRefreshEveryFourthTickAndTheCurveEveryT
             component.setCachedComponentImage (counter);
             return *counter;
         };
-        const auto& editorCount = counterOn (e);
+        auto& editorCount = const_cast<RepaintCounter&> (counterOn (e));
         const auto& inputCount = counterOn (e.inputDisplay);
         const auto& outputCount = counterOn (e.outputDisplay);
         const auto& matchedCount = counterOn (e.matchedDisplay);
@@ -239,7 +245,25 @@ TEST_F (PluginEditorControlTest, ReadOutsRefreshEveryFourthTickAndTheCurveEveryT
                     expectedMatched = 1;
             }
 
-            EXPECT_EQ (editorCount.count - before[0], 1) << "the whole editor, every tick";
+            // The editor's own surface is repainted where it changed: all of it on the first
+            // tick, and nothing while the history, the band and the switches stay as they are
+            // (a repainted read-out or curve view passes its own area on to the editor).
+            if (tick == 0)
+            {
+                EXPECT_TRUE (editorCount.count - before[0] == 1 || editorCount.parts.containsRectangle (e.getLocalBounds())) << "the whole editor first";
+            }
+            else
+            {
+                juce::RectangleList<int> children;
+                for (auto* child : std::initializer_list<juce::Component*> { &e.inputDisplay, &e.outputDisplay, &e.matchedDisplay, &e.clipCurveDisplay })
+                    children.add (child->getBounds());
+
+                EXPECT_EQ (editorCount.count, before[0]) << "nothing changed";
+                for (const auto& part : editorCount.parts)
+                    EXPECT_TRUE (children.containsRectangle (part)) << "nothing changed, but " << part.toString();
+            }
+
+            editorCount.parts.clear();
             EXPECT_EQ (inputCount.count - before[1], expectedInput);
             EXPECT_EQ (outputCount.count - before[2], expectedOutput);
             EXPECT_EQ (matchedCount.count - before[3], expectedMatched);

@@ -6,7 +6,8 @@
 // The fonts are read from the resources folder (scripts/setup.sh puts them there); the
 // images are written into it, or into the output folder. The optional preview puts the
 // images together the way the editor lays out its controls and captions, to check by eye
-// that nothing collides.
+// that nothing collides: <file>-windows.png and <file>-macos.png, one per deliverable's
+// caption heights.
 
 #include "TypefaceFont.h"
 
@@ -29,9 +30,11 @@ constexpr int glassSize = 341;
 
 constexpr float pi = juce::MathConstants<float>::pi;
 
-// The knob turns through 270 degrees, from lower left (minimum) to lower right (maximum).
-constexpr float minAngle = -0.75f * pi;
-constexpr float maxAngle = 0.75f * pi;
+// The knob turns through 160 degrees over its top, from just above nine o'clock (minimum) to
+// just above three o'clock (maximum): the captions beside the lower knobs stand lower than
+// the ends of the ring.
+constexpr float minAngle = -0.4444f * pi;
+constexpr float maxAngle = 0.4444f * pi;
 
 // Where the editor puts things, in editor pixels at 720 x 250.
 const juce::Rectangle<int> gainKnob { 532, 2, 79, 79 };
@@ -56,7 +59,13 @@ const juce::Rectangle<float> knobPlate { 524.0f, 0.0f, 196.0f, 76.0f };
 const juce::Colour plateLight { 0xff23272d };
 const juce::Colour plateDark { 0xff121417 };
 const juce::Colour edgeHighlight { 0xff3c444e };
-const juce::Colour labelColour { 0xff8d9aa8 };
+// The captions' colours: white, and half white for what is secondary.
+const juce::Colour labelColour { 0xffffffff };
+const juce::Colour secondaryColour { 0x80ffffff };
+
+// The captions' face at the heights the editor uses for its own captions (Windows / macOS).
+constexpr float inputCaptionHeight = 19.0f; // between the two output captions' 21 and 17
+constexpr float labelHeight = 14.0f;        // the smallest caption height
 const juce::Colour accentColour { 0xff33e6f0 };
 
 struct Fonts
@@ -139,19 +148,21 @@ void drawKnobFrame (juce::Graphics& g, float size, float position)
     const juce::Point<float> centre (size * 0.5f, size * 0.5f);
     const float angle = minAngle + position * (maxAngle - minAngle);
 
-    // Small enough that the captions at the two ends of the travel stay clear of it.
-    const float skirtRadius = 26.0f * s;
-    const float capRadius = 20.5f * s;
-    const float dotRadius = 30.5f * s;
+    // Small enough that the captions beside the lower knobs ("Fast", "Hard" end only 14 pixels
+    // left of a knob's centre) keep clear of it; everything stays within 31 of the frame's 64
+    // pixels from its centre, so the lower knobs lose nothing at the window's bottom edge.
+    const float skirtRadius = 18.5f * s;
+    const float capRadius = 14.5f * s;
+    const float dotRadius = 27.0f * s;
 
     // Value dots along the travel; the ones up to the pointer are lit.
-    constexpr int numDots = 21;
+    constexpr int numDots = 17;
     for (int i = 0; i < numDots; ++i)
     {
         const float t = (float) i / (float) (numDots - 1);
         const auto p = polar (centre, dotRadius, minAngle + t * (maxAngle - minAngle));
         const bool lit = t <= position + 1.0e-4f;
-        const bool major = i % 5 == 0;
+        const bool major = i % 4 == 0;
         const float r = (major ? 1.6f : 1.15f) * s;
 
         if (lit)
@@ -232,10 +243,10 @@ void drawKnobFrame (juce::Graphics& g, float size, float position)
     }
 
     // Pointer: an engraved slot with a bright insert that runs from near the centre to the edge.
-    const auto pointerStart = polar (centre, capRadius * 0.28f, angle);
-    const auto pointerEnd = polar (centre, capRadius - 2.6f * s, angle);
+    const auto pointerStart = polar (centre, capRadius * 0.2f, angle);
+    const auto pointerEnd = polar (centre, capRadius - 2.0f * s, angle);
     g.setColour (juce::Colours::black.withAlpha (0.7f));
-    g.drawLine ({ pointerStart, pointerEnd }, 4.4f * s);
+    g.drawLine ({ pointerStart, pointerEnd }, 4.0f * s);
     g.setColour (juce::Colour (0xfff2f6fa));
     g.drawLine ({ pointerStart, pointerEnd }, 2.4f * s);
     g.setColour (accentColour.withAlpha (0.35f));
@@ -272,21 +283,19 @@ juce::Image drawKnobStrip()
 
 juce::Image drawGlass()
 {
+    // A sheen on the upper part of the band and a thin lit edge at its foot; the rows between
+    // stay clear, so the history shows untouched there (and costs nothing to draw over).
     juce::Image glass (juce::Image::ARGB, glassSize, glassSize, true);
     juce::Graphics g (glass);
     const float size = (float) glassSize;
     const juce::Colour tint (0xffe8f4ff);
 
-    juce::ColourGradient gloss (tint.withAlpha (0.85f), 0.0f, 0.0f, tint.withAlpha (0.10f), 0.0f, size, false);
-    gloss.addColour (0.02, tint.withAlpha (0.60f));
-    gloss.addColour (0.44, tint.withAlpha (0.30f));
-    gloss.addColour (0.50, tint.withAlpha (0.06f));
-    gloss.addColour (0.85, tint.withAlpha (0.03f));
-    gloss.addColour (0.97, tint.withAlpha (0.12f));
+    juce::ColourGradient gloss (tint.withAlpha (0.85f), 0.0f, 0.0f, tint.withAlpha (0.0f), 0.0f, size * 0.3f, false);
+    gloss.addColour (0.05, tint.withAlpha (0.55f));
+    gloss.addColour (0.5, tint.withAlpha (0.22f));
     g.setGradientFill (gloss);
-    g.fillAll();
+    g.fillRect (0.0f, 0.0f, size, size * 0.3f);
 
-    // Edges catch the light.
     g.setColour (tint.withAlpha (0.9f));
     g.fillRect (0.0f, 0.0f, size, 2.0f);
     g.setColour (tint.withAlpha (0.35f));
@@ -400,18 +409,18 @@ juce::Image drawForeground (const Fonts& fonts)
         g.strokePath (edge, juce::PathStrokeType (1.0f));
     }
 
-    // Product name.
-    drawLabel (g, fontOf (fonts.interBold, 15.0f, 0.02f), "Tavimo", 14.0f, 18.5f, juce::Justification::left, juce::Colour (0xffeef2f6));
-    const float nameWidth = fontOf (fonts.interBold, 15.0f, 0.02f).getStringWidthFloat ("Tavimo ");
-    drawLabel (g, fontOf (fonts.lexendMedium, 15.0f, 0.02f), "Limiter", 14.0f + nameWidth, 18.5f, juce::Justification::left, accentColour);
+    // Product name, in the captions' face and colours.
+    const auto titleFont = fontOf (fonts.lexendMedium, 17.0f);
+    drawLabel (g, titleFont, "Tavimo", 14.0f, 19.0f, juce::Justification::left, labelColour);
+    const float nameWidth = titleFont.getStringWidthFloat ("Tavimo ");
+    drawLabel (g, titleFont, "Limiter", 14.0f + nameWidth, 19.0f, juce::Justification::left, secondaryColour);
     g.setColour (accentColour.withAlpha (0.8f));
     g.fillRoundedRectangle (5.5f, 7.5f, 2.5f, 12.0f, 1.0f);
-    drawLabel (g, fontOf (fonts.interBold, 7.5f, 0.18f), "MASTERING DYNAMICS", 150.0f, 17.5f, juce::Justification::left, labelColour.withAlpha (0.75f));
 
-    // Knob labels under the upper knobs.
-    const auto knobLabel = fontOf (fonts.interBold, 8.0f, 0.16f);
-    drawLabel (g, knobLabel, "GAIN", (float) gainKnob.getX() + 39.0f, 70.0f, juce::Justification::horizontallyCentred, labelColour);
-    drawLabel (g, knobLabel, "THRESHOLD", (float) thresholdKnob.getX() + 39.0f, 70.0f, juce::Justification::horizontallyCentred, labelColour);
+    // Names under the upper knobs, centred on them.
+    const auto knobLabel = fontOf (fonts.lexendMedium, labelHeight);
+    drawLabel (g, knobLabel, "Gain", (float) gainKnob.getX() + 38.0f, 70.0f, juce::Justification::horizontallyCentred, secondaryColour);
+    drawLabel (g, knobLabel, "Threshold", (float) thresholdKnob.getX() + 38.0f, 70.0f, juce::Justification::horizontallyCentred, secondaryColour);
 
     // Bottom plate.
     juce::Path bottom;
@@ -422,33 +431,13 @@ juce::Image drawForeground (const Fonts& fonts)
     g.setColour (edgeHighlight);
     g.fillRect (0.0f, bottomPlateTop + 0.5f, w, 0.75f);
 
-    // Recess behind the clipper curve, with a faint grid on its axes.
-    const auto curveArea = clipCurveView.toFloat().expanded (1.5f);
-    drawInset (g, curveArea, 2.0f);
-    g.setColour (juce::Colour (0xff1c2128));
-    for (int i = 1; i < 4; ++i)
-    {
-        g.fillRect ((float) clipCurveView.getX() + (float) clipCurveView.getWidth() * 0.25f * (float) i - 0.25f, (float) clipCurveView.getY(), 0.5f, (float) clipCurveView.getHeight());
-    }
-    for (float level : { -1.0f, 0.0f, 1.0f })
-    {
-        const float y = (float) clipCurveView.getY() + (level * -0.37f + 0.5f) * (float) clipCurveView.getHeight();
-        g.fillRect ((float) clipCurveView.getX(), y - 0.25f, (float) clipCurveView.getWidth(), 0.5f);
-    }
-
-    // One window for the three loudness read-outs.
+    // The clipper curve is drawn straight onto the plate, which reads as finished with the
+    // curve hidden too. The read-outs share one window; "Input" names the top one like the
+    // editor's captions name the two below it, and one unit serves all three.
     const auto readouts = inputReadout.getUnion (outputReadout).toFloat().expanded (2.5f, 2.5f);
     drawInset (g, readouts, 2.5f);
-    const auto unitFont = fontOf (fonts.interBold, 7.0f, 0.12f);
-    for (const auto& readout : { inputReadout, matchedReadout, outputReadout })
-        drawLabel (g, unitFont, "LUFS", readouts.getRight() + 3.0f, (float) readout.getBottom() - 4.5f, juce::Justification::left, labelColour);
-    drawLabel (g, fontOf (fonts.lexendMedium, 15.0f), "Input", 630.0f, 205.0f, juce::Justification::right, juce::Colours::white.withAlpha (0.85f));
-
-    // Section labels over the button groups.
-    const auto sectionFont = fontOf (fonts.interBold, 7.0f, 0.2f);
-    drawLabel (g, sectionFont, "OVERSAMPLING", (float) oversampButton.getX(), 201.0f, juce::Justification::left, labelColour.withAlpha (0.8f));
-    drawLabel (g, sectionFont, "COMPRESSOR", (float) compressButton.getCentreX(), 201.0f, juce::Justification::horizontallyCentred, labelColour.withAlpha (0.8f));
-    drawLabel (g, sectionFont, "CLIPPER", (float) cliponButton.getCentreX(), 201.0f, juce::Justification::horizontallyCentred, labelColour.withAlpha (0.8f));
+    drawLabel (g, fontOf (fonts.lexendMedium, inputCaptionHeight), "Input", 630.0f, 205.0f, juce::Justification::right, labelColour);
+    drawLabel (g, fontOf (fonts.lexendMedium, labelHeight), "LUFS", 703.0f, 205.0f, juce::Justification::horizontallyCentred, secondaryColour);
 
     // A fine separator between the compressor and the clipper group (further right the
     // output captions would run into one).
@@ -472,7 +461,7 @@ juce::Image drawForeground (const Fonts& fonts)
 //==============================================================================
 // A stand-in for the editor's picture, for looking at the artwork in place.
 
-void drawPreview (const juce::File& file, const Fonts& fonts, const juce::Image& foreground, const juce::Image& glass, const juce::Image& strip)
+void drawPreview (const juce::File& file, const Fonts& fonts, const juce::Image& foreground, const juce::Image& glass, const juce::Image& strip, float smallCaption, float largeCaption)
 {
     juce::Image preview (juce::Image::ARGB, editorWidth * 2, editorHeight * 2, true);
     juce::Graphics g (preview);
@@ -514,7 +503,8 @@ void drawPreview (const juce::File& file, const Fonts& fonts, const juce::Image&
     {
         const auto& k = knobs[i];
         const int frame = (int) std::ceil (127.0 * (double) positions[i]);
-        g.drawImage (strip, k.getX(), k.getY(), 78, 78, 0, frame * frameSize, frameSize, frameSize, false);
+        // Where the look-and-feel puts a 79-pixel knob's 78-pixel frame.
+        g.drawImage (strip, k.getX() - 1, k.getY() - 1, 78, 78, 0, frame * frameSize, frameSize, frameSize, false);
     }
 
     const auto buttonFont = fontOf (fonts.interBold, 14.0f);
@@ -570,7 +560,7 @@ void drawPreview (const juce::File& file, const Fonts& fonts, const juce::Image&
         g.restoreState();
     }
 
-    // The captions at the Windows heights (the larger of the two variants).
+    // The captions at the variant's heights.
     struct Caption
     {
         const char* text;
@@ -578,13 +568,13 @@ void drawPreview (const juce::File& file, const Fonts& fonts, const juce::Image&
         bool rightJustified;
         float alpha;
     };
-    const Caption captions[] = { { "Fast", 0.201f, 0.96f, 18.0f, false, 1.0f },
-                                 { "Slow", 0.296f, 0.96f, 18.0f, false, 1.0f },
-                                 { "Knee", 0.334f, 0.888f, 21.0f, false, 1.0f },
-                                 { "Hard", 0.555f, 0.96f, 18.0f, false, 1.0f },
-                                 { "Soft", 0.655f, 0.96f, 18.0f, false, 1.0f },
-                                 { "Matched", 0.875f, 0.895f, 21.0f, true, 1.0f },
-                                 { "Unmatched", 0.875f, 0.971f, 21.0f, true, 0.5f } };
+    const Caption captions[] = { { "Fast", 0.201f, 0.96f, smallCaption, false, 1.0f },
+                                 { "Slow", 0.296f, 0.96f, smallCaption, false, 1.0f },
+                                 { "Knee", 0.334f, 0.888f, largeCaption, false, 1.0f },
+                                 { "Hard", 0.555f, 0.96f, smallCaption, false, 1.0f },
+                                 { "Soft", 0.655f, 0.96f, smallCaption, false, 1.0f },
+                                 { "Matched", 0.875f, 0.895f, largeCaption, true, 1.0f },
+                                 { "Unmatched", 0.875f, 0.971f, largeCaption, true, 0.5f } };
     for (const auto& c : captions)
     {
         g.setFont (fontOf (fonts.lexendMedium, c.height));
@@ -656,8 +646,14 @@ int main (int argc, char* argv[])
         return 1;
     }
 
+    // One preview per deliverable, with its caption heights: <name>-windows.png, <name>-macos.png.
     if (preview != juce::File())
-        drawPreview (preview, fonts, foreground, glass, strip);
+    {
+        const auto named = [&] (const char* variant)
+        { return preview.getSiblingFile (preview.getFileNameWithoutExtension() + "-" + variant + preview.getFileExtension()); };
+        drawPreview (named ("windows"), fonts, foreground, glass, strip, 18.0f, 21.0f);
+        drawPreview (named ("macos"), fonts, foreground, glass, strip, 14.0f, 17.0f);
+    }
 
     return 0;
 }
