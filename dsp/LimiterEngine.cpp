@@ -424,11 +424,13 @@ void LimiterEngine::compress (juce::dsp::AudioBlock<float>& block, int n, float 
             // Equal exponents give equal gains: the exp is taken again only when it changes.
             const auto exponent = -reduction * dbToNepers;
 
+            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wfloat-equal")
             if (! (exponent == gainExponent))
             {
                 gainExponent = exponent;
                 gain = std::exp (exponent);
             }
+            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
             // The gain comes from the undelayed sample and lands on the delayed one.
             const auto writeIndex = lookaheadWriteIndex + i;

@@ -146,7 +146,7 @@ TEST_P (EditorLayersTest, LayersDrawWhatThePlainPaintDraws)
     // Not a blank picture that trivially matches: the artwork and the history are there.
     EXPECT_FALSE (samePixels (plain, blankImage (plain.getWidth(), plain.getHeight())));
 
-    writeSnapshot (layered, juce::String ("Layered-") + state.name + (scale == 1.0f ? "" : "@2x"), 1);
+    writeSnapshot (layered, juce::String ("Layered-") + state.name + (scale > 1.0f ? "@2x" : ""), 1);
 }
 
 const DrawnState drawnStates[] = {
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P (States,
                           testing::Combine (testing::ValuesIn (drawnStates), testing::Values (1.0f, 2.0f)),
                           [] (const auto& testCase)
                           {
-                              return juce::String (std::get<0> (testCase.param).name).toStdString() + (std::get<1> (testCase.param) == 1.0f ? "AtScale1" : "AtScale2");
+                              return juce::String (std::get<0> (testCase.param).name).toStdString() + (std::get<1> (testCase.param) > 1.0f ? "AtScale2" : "AtScale1");
                           });
 
 TEST_F (EditorRepaintTest, LayersFollowTheBandAndTheScale)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -93,10 +94,10 @@ TEST_P (LiveChanges, SoundAsAFreshInstanceWithTheFinalSettings)
 
     // The change, made the way a user or host makes it: parameters while playing, a new rate
     // through a new preparation with the same block size.
-    if (c.final.sampleRate != c.initial.sampleRate)
+    if (std::abs (c.final.sampleRate - c.initial.sampleRate) > 0.0)
         live.prepareToPlay (c.final.sampleRate, blockSize);
 
-    if (c.final.lookaheadMs != c.initial.lookaheadMs)
+    if (std::abs (c.final.lookaheadMs - c.initial.lookaheadMs) > 0.0f)
         setParameter (live, "lookahead", c.final.lookaheadMs);
 
     if (c.final.oversampling != c.initial.oversampling)
