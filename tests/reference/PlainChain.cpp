@@ -16,6 +16,24 @@ namespace
     {
         return juce::dsp::FastMathApproximations::tanh (x);
     }
+
+    /** Every sample that is not a finite number becomes 0. */
+    void silenceNonFinite (juce::AudioBuffer<float>& buffer)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    buffer.setSample (c, i, 0.0f);
+    }
+
+    /** The latency of an oversampler of the engine's design, built on its own. */
+    float oversamplerLatency()
+    {
+        juce::dsp::Oversampling<float> oversampler (1);
+        oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+        oversampler.initProcessing (1);
+        return oversampler.getLatencyInSamples();
+    }
 } // namespace
 
 PlainChain::PlainChain()
@@ -101,8 +119,8 @@ void PlainChain::parameterChanged (const std::string& id, float v)
     }
     else if (id == "lookahead")
     {
-        limiter.setLookahead (v);
-        limiter.setRelease (v * limiter.releaseFactor);
+        // Derived by the engine at its next pass.
+        limiter.requestLookahead (v);
         markLatencyChange();
     }
     else if (id == "clipsoft")
@@ -154,6 +172,7 @@ void PlainChain::updateParameters()
     thresholdDb = parameters["threshold"];
     limiter.setThreshold (thresholdDb);
     limiter.attackFactor = 1.3f;
+    limiter.releaseFactor = 1.3f; // release 1.3 x the look-ahead on every road
     limiter.setLookahead (parameters["lookahead"]);
     limiter.setRelease (limiter.lookaheadMs * 1.3f);
     limiter.setClipSoftness (parameters["clipsoft"] * 0.0025f);
@@ -178,7 +197,9 @@ void PlainChain::prepareToPlay (double newSampleRate, int samplesPerBlock, int c
     if (prepared != 0 && unchanged)
         return;
 
-    dryLine.assign ((size_t) numChannels, std::vector<float> ((size_t) maxDryDelaySamples + 1, 0.0f));
+    // Room for the largest latency at this rate: 15 ms of look-ahead and the oversampler.
+    dryDelayLimit = (int) std::lround (oversamplerLatency()) + (int) (((float) sampleRate * 0.001f) * 15.0f);
+    dryLine.assign ((size_t) numChannels, std::vector<float> ((size_t) dryDelayLimit + 1, 0.0f));
     dryWrite.assign ((size_t) numChannels, 0);
     dryBuffer.setSize (numChannels, blockSize);
     matchBuffer.setSize (numChannels, blockSize);
@@ -245,7 +266,7 @@ void PlainChain::writeHistory (const juce::AudioBuffer<float>& source)
 
 void PlainChain::delayDryPath (int delay)
 {
-    const auto limited = std::min (std::max (delay, 0), maxDryDelaySamples);
+    const auto limited = std::min (std::max (delay, 0), dryDelayLimit);
 
     for (int c = 0; c < dryBuffer.getNumChannels(); ++c)
     {
@@ -262,7 +283,7 @@ void PlainChain::delayDryPath (int delay)
     }
 }
 
-void PlainChain::processBlock (juce::AudioBuffer<float>& buffer)
+void PlainChain::processBlock (juce::AudioBuffer<float>& buffer, bool hostBypass)
 {
     juce::ScopedNoDenormals noDenormals;
     const auto n = buffer.getNumSamples();
@@ -281,7 +302,8 @@ void PlainChain::processBlock (juce::AudioBuffer<float>& buffer)
         reportLatency();
     }
 
-    const auto bypassedThisBlock = bypassed;
+    const auto bypassedThisBlock = hostBypass ? 1 : bypassed;
+    silenceNonFinite (buffer);
     dryBuffer.makeCopyOf (buffer);
 
     inputLoudness.process (buffer);
@@ -362,5 +384,7 @@ void PlainChain::processBlock (juce::AudioBuffer<float>& buffer)
         buffer.makeCopyOf (dryBuffer);
     else if (matchOn != 0)
         buffer.makeCopyOf (matchBuffer);
+
+    silenceNonFinite (buffer);
 }
 } // namespace reference

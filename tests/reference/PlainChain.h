@@ -37,7 +37,8 @@ public:
     /** numChannels is the main output bus's channel count. */
     void prepareToPlay (double sampleRate, int samplesPerBlock, int numChannels);
 
-    void processBlock (juce::AudioBuffer<float>& buffer);
+    /** hostBypass: the block comes while the host's bypass is engaged, which acts as "bypass". */
+    void processBlock (juce::AudioBuffer<float>& buffer, bool hostBypass = false);
 
     /** The parameters' current values, by ID; they start at their nominal defaults. A parameter
         tree stores its values normalised, so its values can differ from these in the last bits:
@@ -85,6 +86,8 @@ public:
     /** The dry-path delay: per channel, every pushed sample in a ring. */
     std::vector<std::vector<float>> dryLine;
     std::vector<int> dryWrite;
+    /** The longest dry-path delay the line holds, set by each preparation. */
+    int dryDelayLimit = maxDryDelaySamples;
 
 private:
     int latencyFormula() const;

@@ -89,6 +89,8 @@ void PlainEngine::prepare (double newSampleRate, int newNumChannels, int newBloc
     if (oversampler != nullptr && oversamplingOrder > 0 && (oversamplerChannels != numChannels || oversamplerBlockSize != blockSize))
         buildOversampler();
 
+    // The threshold's 2 ms follow the new rate at every preparation.
+    thresholdSmoothing = clampUnit (1.0f - std::exp (-1.0f / ((float) sampleRate * 0.002f * (float) oversamplingFactor)));
     allocateBuffers();
 }
 
@@ -156,6 +158,12 @@ void PlainEngine::setLookahead (float ms)
     releaseCoeff = coefficient (releaseMs);
 }
 
+void PlainEngine::requestLookahead (float ms)
+{
+    lookaheadMs = ms;
+    lookaheadPending = 1;
+}
+
 void PlainEngine::setRelease (float ms)
 {
     releaseMs = ms;
@@ -210,12 +218,20 @@ void PlainEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
 
 void PlainEngine::processPiece (juce::AudioBuffer<float>& buffer, int numSamples)
 {
+    // A look-ahead time stored by requestLookahead is turned into samples and coefficients
+    // here, after any rebuild (which derives them too).
+    const auto lookaheadChanged = lookaheadPending != 0;
+    lookaheadPending = 0;
+
     // Production also builds the oversampler on a first block that finds none built.
     if (rebuildPending != 0 || oversamplingReady == 0)
     {
         rebuildPending = 0;
         updateOversampling();
     }
+
+    if (lookaheadChanged)
+        setLookahead (lookaheadMs);
 
     workBuffer.makeCopyOf (buffer);
 

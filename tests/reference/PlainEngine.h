@@ -29,6 +29,8 @@ public:
     void allocateBuffers();
     void updateOversampling();
     void setLookahead (float ms);
+    /** Stores the time only; the next process derives everything else from it. */
+    void requestLookahead (float ms);
     void setRelease (float ms);
     void setThreshold (float dB);
     void setKnee (float dB);
@@ -53,6 +55,7 @@ public:
     float releaseMs = 10.0f;
     float thresholdSmoothing = 0.01f;
     int rebuildPending = 0;
+    int lookaheadPending = 0;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int oversamplingFactor = 1;
     int oversamplingOrder = 0;
