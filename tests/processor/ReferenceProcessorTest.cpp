@@ -215,6 +215,8 @@ std::vector<ChainCase> chainCases()
          { c.changes = { { "lookahead", 4.0f } }; c.settings = { { "bypass", 1.0f } }; });
     add ("change_oversampling_while_bypassed", [] (ChainCase& c)
          { c.changes = { { "oversamp", 0.0f } }; c.settings = { { "bypass", 1.0f } }; });
+    add ("bypass_384000_lookahead_15", [] (ChainCase& c)
+         { c.sampleRate = 384000.0; c.seconds = 0.1; c.settings = { { "bypass", 1.0f }, { "lookahead", 15.0f } }; });
     add ("unchanged_prepare", [] (ChainCase& c)
          { c.reprepare = Reprepare::sameValues; });
     add ("rate_only_prepare", [] (ChainCase& c)
