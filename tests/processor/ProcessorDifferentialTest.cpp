@@ -1,3 +1,4 @@
+#include "ChainComparison.h"
 #include "ProcessorTestHelpers.h"
 #include "TavimoLimiterAudioProcessor.h"
 #include "helpers/BitComparison.h"
@@ -21,75 +22,9 @@
 namespace
 {
 using bitcomparison::sameBits;
+using chaincomparison::ForwardingListener;
+using chaincomparison::sameChainState;
 using comparisonsignals::Kind;
-
-/** Hands every parameter change on to the plain chain, right after the processor applied it. */
-class Forward final : public juce::AudioProcessorValueTreeState::Listener
-{
-public:
-    Forward (juce::AudioProcessorValueTreeState& stateToWatch, reference::PlainChain& chainToFeed)
-        : state (stateToWatch)
-        , chain (chainToFeed)
-    {
-        for (const auto& id : processortest::parameterIds())
-            state.addParameterListener (id, this);
-    }
-
-    ~Forward() override
-    {
-        for (const auto& id : processortest::parameterIds())
-            state.removeParameterListener (id, this);
-    }
-
-    void parameterChanged (const juce::String& parameterID, float newValue) override
-    {
-        chain.parameterChanged (parameterID.toStdString(), newValue);
-    }
-
-private:
-    juce::AudioProcessorValueTreeState& state;
-    reference::PlainChain& chain;
-};
-
-::testing::AssertionResult sameRing (const std::array<std::atomic<float>, TavimoLimiterAudioProcessor::historySize>& production, const float* plain, const char* name)
-{
-    std::vector<float> values;
-
-    for (const auto& entry : production)
-        values.push_back (entry.load());
-
-    return sameBits (values.data(), plain, (int) values.size(), name);
-}
-
-::testing::AssertionResult sameReadOuts (TavimoLimiterAudioProcessor& production, const reference::PlainChain& plain)
-{
-    const std::pair<const char*, std::pair<float, float>> values[] = {
-        { "inputLufs", { production.inputLufs.load(), plain.inputLufs } },
-        { "outputLufs", { production.outputLufs.load(), plain.outputLufs } },
-        { "matchedLufs", { production.matchedLufs.load(), plain.matchedLufs } },
-        { "matchGainDb", { production.matchGainDb.load(), plain.matchGainDb } },
-        { "inputPeak", { production.inputPeak.peakHoldDb.load(), plain.inputPeak.peakHoldDb } },
-        { "outputPeak", { production.outputPeak.peakHoldDb.load(), plain.outputPeak.peakHoldDb } },
-        { "historyIndex", { (float) production.historyIndex.load(), (float) plain.historyIndex } },
-        { "latencySamples", { (float) production.latencySamples.load(), (float) plain.latencySamples } },
-    };
-
-    for (const auto& [name, pair] : values)
-        if (auto result = sameBits (pair.first, pair.second, name); ! result)
-            return result;
-
-    for (const auto& [ring, other, name] : { std::make_tuple (&production.historyMaxL, plain.historyMaxL, "historyMaxL"),
-                                             std::make_tuple (&production.historyMinL, plain.historyMinL, "historyMinL"),
-                                             std::make_tuple (&production.historyMaxR, plain.historyMaxR, "historyMaxR"),
-                                             std::make_tuple (&production.historyMinR, plain.historyMinR, "historyMinR") })
-        if (auto result = sameRing (*ring, other, name); ! result)
-            return result;
-
-    if (auto result = enginecomparison::sameSettings (production.limiter, plain.limiter); ! result)
-        return result;
-
-    return enginecomparison::sameState (production.limiter, plain.limiter, plain.numChannels);
-}
 
 struct WalkCase
 {
@@ -120,7 +55,7 @@ TEST_P (ProcessorWalk, SameBitsWhateverChangesBetweenBlocks)
 
     TavimoLimiterAudioProcessor production;
     reference::PlainChain plain;
-    Forward forward (production.parameterState, plain);
+    ForwardingListener forward (production.parameterState, plain);
 
     if (c.numChannels == 1)
     {
@@ -183,7 +118,7 @@ TEST_P (ProcessorWalk, SameBitsWhateverChangesBetweenBlocks)
         for (int ch = 0; ch < c.numChannels; ++ch)
             ASSERT_TRUE (sameBits (productionBlock.getReadPointer (ch), plainBlock.getReadPointer (ch), length, "output channel " + std::to_string (ch))) << where;
 
-        ASSERT_TRUE (sameReadOuts (production, plain)) << where;
+        ASSERT_TRUE (sameChainState (production, plain)) << where;
         start += length;
     }
 }
