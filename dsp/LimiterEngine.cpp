@@ -48,10 +48,9 @@ float softClip (float x, float k) noexcept
 }
 
 /** The 2x stage: half-band equiripple FIRs, transition 0.05 and -90 dB up, 0.06 and -75 dB down. */
-void addTheOversamplingStage (juce::dsp::Oversampling<float>& oversampler)
+std::unique_ptr<HalfBandOversampler> makeOversampler (int numChannels)
 {
-    oversampler.clearOversamplingStages();
-    oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+    return std::make_unique<HalfBandOversampler> (numChannels, 0.05f, -90.0f, 0.06f, -75.0f);
 }
 } // namespace
 
@@ -105,7 +104,7 @@ void LimiterEngine::buildOversampler()
 
     if (oversamplingOrder.load (relaxed) == 1)
     {
-        oversampler = std::make_unique<HalfBandOversampler> (numChannels, 0.05f, -90.0f, 0.06f, -75.0f);
+        oversampler = makeOversampler (numChannels);
         oversampler->initProcessing (blockSize);
         oversamplingLatency.store (oversampler->getLatencyInSamples(), relaxed);
     }
@@ -116,13 +115,7 @@ void LimiterEngine::buildOversampler()
 
 float LimiterEngine::oversamplerLatency()
 {
-    static const auto latency = []
-    {
-        juce::dsp::Oversampling<float> oversampler (1);
-        addTheOversamplingStage (oversampler);
-        oversampler.initProcessing (1);
-        return oversampler.getLatencyInSamples();
-    }();
+    static const auto latency = makeOversampler (1)->getLatencyInSamples();
 
     return latency;
 }

@@ -28,8 +28,6 @@ class TavimoLimiterAudioProcessor final : public juce::AudioProcessor
 {
 public:
     static constexpr int historySize = 1000;
-    /** The dry path's length before the first preparation, which sizes it for its rate. */
-    static constexpr int maxDryDelaySamples = 4096;
     /** The longest look-ahead ("lookahead" parameter) in ms. */
     static constexpr float maxLookaheadMs = 15.0f;
 
