@@ -148,14 +148,8 @@ TEST_P (EngineWalk, SameBitsWhateverChangesBetweenBlocks)
         takeStep (plain, step);
 
         const auto length = std::min (step.length, numSamples - start);
-        productionBlock.setSize (c.numChannels, length, false, false, true);
-        plainBlock.setSize (c.numChannels, length, false, false, true);
-
-        for (int ch = 0; ch < c.numChannels; ++ch)
-        {
-            productionBlock.copyFrom (ch, 0, input, ch, start, length);
-            plainBlock.copyFrom (ch, 0, input, ch, start, length);
-        }
+        comparisonsignals::copySlice (input, start, length, productionBlock);
+        comparisonsignals::copySlice (input, start, length, plainBlock);
 
         production.process (productionBlock, length);
         plain.process (plainBlock, length);
@@ -261,10 +255,7 @@ TEST_P (MeterWalk, SameReadOutsAcrossGroupingsRatesAndLevels)
         }
 
         const auto length = std::min (1 + random.nextInt (random.nextBool() ? 40 : 4096), numSamples - start);
-        block.setSize (c.numChannels, length, false, false, true);
-
-        for (int ch = 0; ch < c.numChannels; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, length);
+        comparisonsignals::copySlice (input, start, length, block);
 
         loudness.process (block);
         plainLoudness.process (block);

@@ -255,14 +255,8 @@ TEST_P (EngineAgainstReference, SameBitsAfterEveryBlock)
         }
 
         const auto length = lengths[b];
-        productionBlock.setSize (c.numChannels, length, false, false, true);
-        plainBlock.setSize (c.numChannels, length, false, false, true);
-
-        for (int ch = 0; ch < c.numChannels; ++ch)
-        {
-            productionBlock.copyFrom (ch, 0, input, ch, start, length);
-            plainBlock.copyFrom (ch, 0, input, ch, start, length);
-        }
+        comparisonsignals::copySlice (input, start, length, productionBlock);
+        comparisonsignals::copySlice (input, start, length, plainBlock);
 
         production.process (productionBlock, length);
         plain.process (plainBlock, length);
@@ -344,10 +338,7 @@ TEST_P (MetersAgainstReference, SameReadOutsAfterEveryBlock)
     for (size_t b = 0; b < lengths.size(); ++b)
     {
         const auto length = lengths[b];
-        block.setSize (c.numChannels, length, false, false, true);
-
-        for (int ch = 0; ch < c.numChannels; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, length);
+        comparisonsignals::copySlice (input, start, length, block);
 
         loudness.process (block);
         plainLoudness.process (block);

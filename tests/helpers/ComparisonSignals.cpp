@@ -179,4 +179,11 @@ std::vector<int> blockLengths (const std::vector<int>& pattern, int numSamples)
 
     return lengths;
 }
+void copySlice (const juce::AudioBuffer<float>& input, int start, int length, juce::AudioBuffer<float>& block)
+{
+    block.setSize (input.getNumChannels(), length, false, false, true);
+
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        block.copyFrom (ch, 0, input, ch, start, length);
+}
 } // namespace comparisonsignals

@@ -28,4 +28,7 @@ juce::AudioBuffer<float> make (Kind kind, int numChannels, int numSamples, doubl
 
 /** The block lengths of a pattern, cycled until the signal ends. */
 std::vector<int> blockLengths (const std::vector<int>& pattern, int numSamples);
+
+/** Makes block hold length samples of every channel of input from start on (keeping its storage). */
+void copySlice (const juce::AudioBuffer<float>& input, int start, int length, juce::AudioBuffer<float>& block);
 } // namespace comparisonsignals

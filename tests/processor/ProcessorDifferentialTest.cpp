@@ -101,14 +101,8 @@ TEST_P (ProcessorWalk, SameBitsWhateverChangesBetweenBlocks)
             processortest::setParameter (production, random.nextBool() ? "match" : "unmatch", 1.0f);
 
         const auto length = std::min (random.nextInt (4) == 0 ? 2 + random.nextInt (700) : lengths[random.nextInt (5)], numSamples - start);
-        productionBlock.setSize (c.numChannels, length, false, false, true);
-        plainBlock.setSize (c.numChannels, length, false, false, true);
-
-        for (int ch = 0; ch < c.numChannels; ++ch)
-        {
-            productionBlock.copyFrom (ch, 0, input, ch, start, length);
-            plainBlock.copyFrom (ch, 0, input, ch, start, length);
-        }
+        comparisonsignals::copySlice (input, start, length, productionBlock);
+        comparisonsignals::copySlice (input, start, length, plainBlock);
 
         production.processBlock (productionBlock, midi);
         plain.processBlock (plainBlock);

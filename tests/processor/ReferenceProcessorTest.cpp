@@ -199,14 +199,8 @@ TEST_P (ProcessorAgainstReference, SameBitsAfterEveryBlock)
         }
 
         const auto length = lengths[b];
-        productionBlock.setSize (c.numChannels, length, false, false, true);
-        plainBlock.setSize (c.numChannels, length, false, false, true);
-
-        for (int ch = 0; ch < c.numChannels; ++ch)
-        {
-            productionBlock.copyFrom (ch, 0, input, ch, start, length);
-            plainBlock.copyFrom (ch, 0, input, ch, start, length);
-        }
+        comparisonsignals::copySlice (input, start, length, productionBlock);
+        comparisonsignals::copySlice (input, start, length, plainBlock);
 
         production.processBlock (productionBlock, midi);
         plain.processBlock (plainBlock);
